@@ -1,0 +1,174 @@
+#include "Planner.h"
+
+#include "Colors.h"
+#include "Exceptions.h"
+#include "LoadBitmap.h"
+#include "PointControl.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr int StepButtonSize = 13;
+
+QIcon StepGlyph(const QString& name)
+{
+    // The glyph's bottom-left colour shows the button through.
+    QPixmap pixmap = LoadBitmap(name);
+    if (!pixmap.isNull()) {
+        const QImage image = pixmap.toImage();
+        pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, image.height() - 1), Qt::MaskInColor)));
+    }
+    return QIcon(pixmap);
+}
+
+QToolButton* MakeStepButton(QWidget* parent, const QString& glyph)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(StepGlyph(glyph));
+    button->setIconSize(QSize(10, 10));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->resize(StepButtonSize, StepButtonSize);
+    button->show();
+    return button;
+}
+
+} // namespace
+
+TPlanner::TPlanner(QWidget* parent)
+    : TStringGrid(parent),
+      m_items(std::make_unique<TTaskItems>(this)),
+      m_viewDate(Date())
+{
+    m_plannerOptions = DefaultPlannerOptions();
+    SetColor(clSilver);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (Designing())
+        SetPlannerType(ptDaily);
+}
+
+TPlanner::~TPlanner()
+{
+    m_items.reset();
+    SetDestroying(true);
+}
+
+void TPlanner::Loaded()
+{
+    TStringGrid::Loaded();
+    if (Designing())
+        return;
+    auto* menu = new QMenu(this);
+    SetPopupMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &TPlanner::DoPopup);
+    m_prevButton = MakeStepButton(viewport(), QStringLiteral("PREVBUTTON"));
+    m_prevButton->move(0, 0);
+    connect(m_prevButton, &QToolButton::clicked, this, &TPlanner::DoPrevClick);
+    m_nextButton = MakeStepButton(viewport(), QStringLiteral("NEXTBUTTON"));
+    m_nextButton->move(ClientWidth() - m_nextButton->width(), 0);
+    connect(m_nextButton, &QToolButton::clicked, this, &TPlanner::DoNextClick);
+}
+
+void TPlanner::SetBounds()
+{
+    if (!HandleAllocated() || !m_items)
+        return;
+    UpdatePlanner(umResize);
+    if (m_nextButton)
+        m_nextButton->move(ClientWidth() - m_nextButton->width(), 0);
+}
+
+void TPlanner::TopLeftChanged()
+{
+    TStringGrid::TopLeftChanged();
+    if (m_items)
+        m_items->Arrange();
+}
+
+void TPlanner::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    TStringGrid::MouseDown(button, shift, x, y);
+    if (!SelectedItem)
+        return;
+    UnselectTask(SelectedItem->Task.get());
+    // The handler may have deleted the task through the planner.
+    if (SelectedItem) {
+        InvalidateTaskItem(*SelectedItem);
+        SelectedItem = nullptr;
+    }
+}
+
+void TPlanner::SetPlannerType(TPlannerType value)
+{
+    m_plannerType = value;
+    m_items->ClearPoints();
+    UpdatePlanner(umInit);
+}
+
+void TPlanner::SetDate(TDateTime date)
+{
+    m_viewDate = date;
+    if (m_plannerType == ptWeekly)
+        m_viewDate = WeekStartDate(date, m_plannerOptions.WeekStart);
+    m_items->ClearPoints();
+    UpdatePlanner(umRefresh);
+}
+
+void TPlanner::SetOptions(const TPlannerOptions& options)
+{
+    CheckPlannerOptions(options);
+    m_plannerOptions = options;
+    m_items->ClearPoints();
+    UpdatePlanner(umRefresh);
+    viewport()->update();
+}
+
+std::unique_ptr<TTaskObject> TPlanner::CreateTask()
+{
+    if (!OnCreateTask)
+        throw Exception(QStringLiteral("The event \"OnCreateTask\" is not determined"));
+    return OnCreateTask(this);
+}
+
+void TPlanner::SelectTask(TTaskObject* aTask)
+{
+    if (OnSelectTask)
+        OnSelectTask(this, aTask);
+}
+
+void TPlanner::UnselectTask(TTaskObject* aTask)
+{
+    if (OnUnselectTask && !Destroying())
+        OnUnselectTask(this, aTask);
+}
+
+void TPlanner::DoPrevClick()
+{
+    m_items->ClearPoints();
+    UpdatePlanner(umPrior);
+}
+
+void TPlanner::DoNextClick()
+{
+    m_items->ClearPoints();
+    UpdatePlanner(umNext);
+}
+
+void TPlanner::DoPopup()
+{
+    QMenu* menu = PopupMenu();
+    menu->clear();
+    QAction* action = menu->addAction(QStringLiteral("New task..."));
+    action->setData(1);
+    connect(action, &QAction::triggered, this, [this] { DoMenuClick(1); });
+}
+
+void TPlanner::DoMenuClick(int tag)
+{
+    if (tag == 1)
+        m_items->AddTask();
+}

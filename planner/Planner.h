@@ -1,0 +1,130 @@
+#pragma once
+
+#include "PlannerOptions.h"
+#include "StringGrid.h"
+#include "TaskItems.h"
+#include "TaskObject.h"
+
+#include <functional>
+#include <memory>
+
+class QToolButton;
+
+enum TPlannerType { ptDaily = 0, ptWeekly = 1 };
+
+// The reason for a layout update.
+enum TUpdatePlannerMode { umPrior = 0, umNext = 1, umInit = 2, umRefresh = 3, umResize = 4 };
+
+struct TCellCoord
+{
+    int Col = -1;
+    int Row = 0;
+};
+
+using TOnUpdateEvent = std::function<void(QObject* aSender, TUpdatePlannerMode aMode)>;
+using TOnCreateTaskEvent = std::function<std::unique_ptr<TTaskObject>(QObject* aSender)>;
+using TOnSelectTaskEvent = std::function<void(QObject* aSender, TTaskObject* aTask)>;
+using TOnUnselectTaskEvent = std::function<void(QObject* aSender, TTaskObject* aTask)>;
+
+// A grid that shows one day (ptDaily) or a run of weekdays (ptWeekly) as rows
+// of time slots, with the tasks of an application laid over it as boxes.
+//
+// Row 0 holds the day headers, column 0 the hours and column 1 the minutes;
+// every other cell is a slot of one day. Dragging over slots and choosing
+// "New task..." from the context menu asks OnCreateTask for a task.
+class TPlanner : public TStringGrid
+{
+    Q_OBJECT
+    Q_PROPERTY(int PlannerType READ PlannerTypeValue WRITE SetPlannerTypeValue)
+public:
+    explicit TPlanner(QWidget* parent = nullptr);
+    ~TPlanner() override;
+
+    TPlannerType PlannerType() const { return m_plannerType; }
+    // Lays the grid out anew for the view, even when it is unchanged.
+    void SetPlannerType(TPlannerType value);
+    const TPlannerOptions& PlannerOptions() const { return m_plannerOptions; }
+    // Refuses options the grid cannot show and then changes nothing.
+    void SetOptions(const TPlannerOptions& options);
+    TDateTime ViewDate() const { return m_viewDate; }
+    void SetDate(TDateTime date);
+
+    TTaskItems& Items() { return *m_items; }
+    QToolButton* PrevButton() const { return m_prevButton; }
+    QToolButton* NextButton() const { return m_nextButton; }
+
+    // Not owned: the record belongs to Items.
+    TTaskItem* SelectedItem = nullptr;
+
+    virtual std::unique_ptr<TTaskObject> CreateTask();
+    virtual void UpdatePlanner(TUpdatePlannerMode aMode);
+    virtual void SelectTask(TTaskObject* aTask);
+    virtual void UnselectTask(TTaskObject* aTask);
+
+    // Cell mapping: a slot row's time and a day column's date are read back
+    // from the label and header texts.
+    TDateTime RowTime(int row) const;
+    TDateTime ColDate(int col) const;
+    TDateTime CellDateTime(int col, int row) const;
+    // The column is -1 when the date is not shown; the row is never limited.
+    TCellCoord TimeToCell(TDateTime dateTime) const;
+
+    void Loaded() override;
+
+    TOnUpdateEvent OnUpdatePlanner;
+    TOnCreateTaskEvent OnCreateTask;
+    TOnSelectTaskEvent OnSelectTask;
+    TOnUnselectTaskEvent OnUnselectTask;
+
+protected:
+    void UpdateDaily(TUpdatePlannerMode aMode);
+    void UpdateWeekly(TUpdatePlannerMode aMode);
+    void FillTimeLabels();
+    void FillDayHeaders();
+
+    void Paint() override;
+    void DrawCell(int col, int row, const QRect& rect, TGridDrawState state) override;
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void TopLeftChanged() override;
+    void SetBounds() override;
+
+private:
+    struct TAxisPaintInfo;
+    struct TGridPaintInfo;
+
+    int PlannerTypeValue() const { return m_plannerType; }
+    void SetPlannerTypeValue(int value) { SetPlannerType(static_cast<TPlannerType>(value)); }
+
+    QString DayHeader(TDateTime date) const;
+    void SetupGrid(int colCount);
+    void FitDailyColumn();
+    void FitWeeklyColumns();
+
+    void DoPrevClick();
+    void DoNextClick();
+    void DoPopup();
+    void DoMenuClick(int tag);
+
+    void DrawPlannerCell(int col, int row, TGridDrawState state, const QRect& rect);
+
+    void MeasureGrid(TGridPaintInfo& info) const;
+    void MeasureFixedAxis(TAxisPaintInfo& axis, bool isColumnAxis) const;
+    void MeasureCellAxis(TAxisPaintInfo& axis, int extent) const;
+    void PaintCellBlock(int firstCol, int firstRow, int startX, int startY, int stopX, int stopY,
+                        const QColor& fill, TGridDrawState baseState, const TGridRect& selection);
+    void PaintGridLines(const TGridPaintInfo& info, bool horzOn, bool vertOn, int startCol, int startRow,
+                        int x1, int y1, int x2, int y2, const QColor& onColor, const QColor& offColor);
+    void PaintAxisLines(const TAxisPaintInfo& axis, bool vertical, int startCell, int majorStart,
+                        int majorEnd, int minorStart, int minorEnd, const QColor& color);
+    QRect CellRangeToRect(const TGridRect& range, bool includeLine) const;
+    bool AxisRangeToPixels(const TAxisPaintInfo& axis, int lo, int hi, int& start, int& end,
+                           bool includeLine) const;
+    int AxisCellStart(const TAxisPaintInfo& axis, int index) const;
+
+    TPlannerType m_plannerType = ptDaily;
+    TPlannerOptions m_plannerOptions;
+    std::unique_ptr<TTaskItems> m_items;
+    TDateTime m_viewDate = 0;
+    QToolButton* m_prevButton = nullptr;
+    QToolButton* m_nextButton = nullptr;
+};

@@ -1,0 +1,113 @@
+#include "PointControl.h"
+
+#include "Colors.h"
+#include "Planner.h"
+#include "TaskItems.h"
+#include "TaskObject.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+TPointControl::TPointControl(TPlanner* planner) : QFrame(nullptr), m_planner(planner)
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+}
+
+void TPointControl::CreatePopupMenu()
+{
+    m_popupMenu = new QMenu(this);
+    connect(m_popupMenu, &QMenu::aboutToShow, this, &TPointControl::DoPopup);
+}
+
+void TPointControl::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    Paint();
+}
+
+void TPointControl::Paint()
+{
+    QPainter canvas(this);
+    QRect r = contentsRect();
+    r.setLeft(r.left() + 1);
+    if (m_planner->SelectedItem == Item) {
+        canvas.fillRect(QRect(r.left() - 1, r.top(), 3, r.height()), clActiveCaption(m_planner));
+    }
+    r.setLeft(r.left() + 2);
+    canvas.setFont(font());
+    canvas.setPen(palette().color(QPalette::WindowText));
+    canvas.setClipRect(contentsRect());
+    Item->Task->Draw(canvas, r);
+}
+
+void TPointControl::mousePressEvent(QMouseEvent* event)
+{
+    QFrame::mousePressEvent(event);
+    MouseDown();
+}
+
+void TPointControl::MouseDown()
+{
+    TTaskItem* selected = m_planner->SelectedItem;
+    if (selected)
+        InvalidateTaskItem(*selected);
+    m_planner->SelectedItem = Item;
+    m_planner->SelectTask(Item->Task.get());
+    InvalidateTaskItem(*Item);
+}
+
+void TPointControl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_popupMenu) {
+        QFrame::contextMenuEvent(event);
+        return;
+    }
+    m_popupMenu->popup(event->globalPos());
+    event->accept();
+}
+
+void TPointControl::DoPopup()
+{
+    m_popupMenu->clear();
+    auto add = [this](const QString& caption, int tag) {
+        QAction* action = m_popupMenu->addAction(caption);
+        action->setData(tag);
+        connect(action, &QAction::triggered, this, [this, tag] { DoMenuClick(tag); });
+    };
+    add(QStringLiteral("Update..."), 2);
+    m_popupMenu->addSeparator()->setData(0);
+    add(QStringLiteral("Delete"), 3);
+}
+
+void TPointControl::DoMenuClick(int tag)
+{
+    // Both commands may free this very box: read what is needed first and
+    // touch nothing of the box afterwards.
+    TPlanner* planner = m_planner;
+    TTaskItem* item = Item;
+    switch (tag) {
+    case 2:
+        if (item->Task->Update()) {
+            ClearTaskItemPoints(*item);
+            planner->Items().TasksChanged();
+            planner->Items().Arrange();
+        }
+        break;
+    case 3:
+        planner->Items().DeleteTask(item->Task.get());
+        break;
+    default:
+        break;
+    }
+}
+
+void FreePointControl(TPointControl* box)
+{
+    box->hide();
+    box->setParent(nullptr);
+    box->deleteLater();
+}

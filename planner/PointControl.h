@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFrame>
+
+class QMenu;
+class TPlanner;
+struct TTaskItem;
+
+// A task box: shows one task in one day column over the planner's grid,
+// selects the task when pressed and offers "Update..." and "Delete".
+class TPointControl : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TPointControl(TPlanner* planner);
+
+    TPlanner* Planner() const { return m_planner; }
+    QMenu* PopupMenu() const { return m_popupMenu; }
+
+    TTaskItem* Item = nullptr;
+    int Col = -1;
+
+    // Makes the box's context menu, rebuilt each time it opens.
+    void CreatePopupMenu();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void Paint();
+    void MouseDown();
+    void DoPopup();
+    void DoMenuClick(int tag);
+
+    TPlanner* m_planner;
+    QMenu* m_popupMenu = nullptr;
+};
+
+// The one way a box is freed: hidden, taken off the planner at once and
+// deleted once control is back in the event loop, since a box may be freed
+// from inside its own menu command.
+void FreePointControl(TPointControl* box);

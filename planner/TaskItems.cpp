@@ -1,0 +1,220 @@
+#include "TaskItems.h"
+
+#include "Planner.h"
+#include "PointControl.h"
+
+#include <algorithm>
+
+TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner) {}
+
+TTaskItems::~TTaskItems()
+{
+    Clear();
+}
+
+void TTaskItems::AddTask()
+{
+    auto item = std::make_unique<TTaskItem>();
+    InitTaskItem(*item);
+    const TGridRect selection = m_planner->Selection();
+    bool appended = false;
+    try {
+        item->Task = m_planner->CreateTask();
+        if (!item->Task)
+            return;
+        item->Task->Start = m_planner->CellDateTime(selection.Left, selection.Top);
+        item->Task->Finish = m_planner->CellDateTime(selection.Right, selection.Bottom);
+        if (!item->Task->Insert()) {
+            FreeTaskItem(item);
+            return;
+        }
+        m_list.push_back(std::move(item));
+        appended = true;
+        TasksChanged();
+        Arrange();
+    } catch (...) {
+        if (appended) {
+            item = std::move(m_list.back());
+            m_list.pop_back();
+            TasksChanged();
+        }
+        FreeTaskItem(item);
+        throw;
+    }
+}
+
+void TTaskItems::DeleteTask(TTaskObject* aTask)
+{
+    const auto it = std::find_if(m_list.begin(), m_list.end(),
+                                 [aTask](const auto& item) { return item->Task.get() == aTask; });
+    if (it == m_list.end() || !aTask->Delete())
+        return;
+    m_planner->UnselectTask(aTask);
+    m_planner->SelectedItem = nullptr;
+    std::unique_ptr<TTaskItem> item = std::move(*it);
+    m_list.erase(it);
+    FreeTaskItem(item);
+    TasksChanged();
+    Arrange();
+}
+
+void TTaskItems::Clear()
+{
+    if (m_planner->SelectedItem) {
+        m_planner->UnselectTask(m_planner->SelectedItem->Task.get());
+        m_planner->SelectedItem = nullptr;
+    }
+    for (auto& item : m_list)
+        FreeTaskItem(item);
+    m_list.clear();
+    TasksChanged();
+}
+
+void TTaskItems::ClearPoints()
+{
+    for (auto& item : m_list)
+        ClearTaskItemPoints(*item);
+    m_shownValid = false;
+}
+
+void TTaskItems::TasksChanged()
+{
+    m_groupsValid = false;
+    m_shownValid = false;
+}
+
+bool TTaskItems::TasksOverlap(const TTaskItem& A, const TTaskItem& B)
+{
+    return SpansOverlap({A.Task->Start, A.Task->Finish}, {B.Task->Start, B.Task->Finish});
+}
+
+const std::vector<std::vector<int>>& TTaskItems::Groups()
+{
+    if (!m_groupsValid) {
+        std::vector<TTaskSpan> spans;
+        spans.reserve(m_list.size());
+        for (const auto& item : m_list)
+            spans.push_back({item->Task->Start, item->Task->Finish});
+        m_groups = GroupOverlappingTasks(spans);
+        m_groupsValid = true;
+        m_shownValid = false;
+    }
+    return m_groups;
+}
+
+void TTaskItems::UpdateShownGroups()
+{
+    // Without tasks the grid's dates are never read, so a planner not laid out
+    // yet can still be arranged.
+    if (m_groups.empty()) {
+        m_shownGroups.clear();
+        m_shownValid = false;
+        return;
+    }
+    std::vector<int> days;
+    for (int c = 2; c < m_planner->ColCount(); ++c)
+        days.push_back(DateOf(m_planner->ColDate(c)));
+    if (m_shownValid && days == m_columnDays)
+        return;
+    m_columnDays = std::move(days);
+    m_shownGroups.clear();
+    if (!m_columnDays.empty()) {
+        const auto [first, last] = std::minmax_element(m_columnDays.begin(), m_columnDays.end());
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            const bool shown = std::any_of(m_groups[g].begin(), m_groups[g].end(), [&](int i) {
+                const TTaskItem& item = *m_list[static_cast<size_t>(i)];
+                return !item.Points.empty()
+                       || (DateOf(item.Task->Start) <= *last && DateOf(item.Task->Finish) >= *first);
+            });
+            if (shown)
+                m_shownGroups.push_back(static_cast<int>(g));
+        }
+    }
+    m_shownValid = true;
+}
+
+void TTaskItems::Arrange()
+{
+    // Only groups that can have a box in a shown column are visited: the
+    // others would get no box, so a scroll costs in proportion to what is shown.
+    Groups();
+    UpdateShownGroups();
+    for (int g : m_shownGroups)
+        ArrangeGroup(m_groups[static_cast<size_t>(g)]);
+}
+
+void TTaskItems::ArrangeGroup(const std::vector<int>& group)
+{
+    for (int c = 2; c < m_planner->ColCount(); ++c) {
+        const int d = m_columnDays[static_cast<size_t>(c - 2)];
+        for (int i : group) {
+            TTaskItem& item = *m_list[static_cast<size_t>(i)];
+            if (DateOf(item.Task->Start) <= d && DateOf(item.Task->Finish) >= d)
+                AddPoint(item, c);
+        }
+        ArrangeColumn(group, c);
+    }
+}
+
+void TTaskItems::AddPoint(TTaskItem& item, int col)
+{
+    if (std::any_of(item.Points.begin(), item.Points.end(), [col](const TPointControl* box) { return box->Col == col; }))
+        return;
+    auto* box = new TPointControl(m_planner);
+    box->hide();
+    box->setParent(m_planner->viewport());
+    box->Col = col;
+    box->Item = &item;
+    box->CreatePopupMenu();
+    item.Points.push_back(box);
+}
+
+void TTaskItems::ArrangeColumn(const std::vector<int>& group, int col)
+{
+    std::vector<TPointControl*> boxes;
+    for (int i : group) {
+        const TTaskItem& item = *m_list[static_cast<size_t>(i)];
+        const auto it = std::find_if(item.Points.begin(), item.Points.end(),
+                                     [col](const TPointControl* box) { return box->Col == col; });
+        if (it != item.Points.end())
+            boxes.push_back(*it);
+    }
+    if (boxes.empty())
+        return;
+    const int width = (m_planner->ColWidths(col) - 10) / static_cast<int>(boxes.size());
+    const int d = m_columnDays[static_cast<size_t>(col - 2)];
+    int columnLeft = 0;
+    for (int c = 0; c < col; ++c)
+        columnLeft += m_planner->ColWidths(c);
+    const int fixedRows = m_planner->FixedRows();
+    const int topRow = m_planner->TopRow();
+    const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        TPointControl* box = boxes[k];
+        const TTaskObject& task = *box->Item->Task;
+        if (DateOf(task.Start) > d || DateOf(task.Finish) < d) {
+            box->hide();
+            continue;
+        }
+        int startRow = m_planner->TimeToCell(task.Start).Row;
+        int finishRow = m_planner->TimeToCell(task.Finish).Row;
+        if (DateOf(task.Start) != d)
+            startRow = fixedRows;
+        if (DateOf(task.Finish) != d)
+            finishRow = m_planner->RowCount() - 1;
+        int top = 0, height = 0;
+        if (topRow + fixedRows > startRow) {
+            top = pitch * fixedRows;
+            height = (finishRow - topRow + fixedRows) * pitch;
+        } else {
+            top = pitch * (startRow - topRow + fixedRows);
+            height = pitch * (finishRow - startRow + 1);
+        }
+        const QRect bounds(columnLeft + width * static_cast<int>(k) + 10, top, std::max(width, 0),
+                           std::max(height, 0));
+        if (box->geometry() != bounds)
+            box->setGeometry(bounds);
+        if (box->isHidden())
+            box->show();
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TaskGrouping.h"
+#include "TaskObject.h"
+
+#include <memory>
+#include <vector>
+
+class TPlanner;
+
+// The planner's tasks and their boxes. Tasks whose times overlap, directly or
+// through a chain of other tasks, form a group; in each day column the boxes
+// of a group stand side by side in group order, sharing the column's width.
+class TTaskItems
+{
+public:
+    explicit TTaskItems(TPlanner* planner);
+    ~TTaskItems();
+
+    TTaskItems(const TTaskItems&) = delete;
+    TTaskItems& operator=(const TTaskItems&) = delete;
+
+    const std::vector<std::unique_ptr<TTaskItem>>& List() const { return m_list; }
+    int Count() const { return static_cast<int>(m_list.size()); }
+
+    // Makes a task from the grid's selected cells and keeps it when its
+    // Insert agrees; nothing is kept when a step fails.
+    void AddTask();
+    void DeleteTask(TTaskObject* aTask);
+    void Clear();
+    // Frees every box; tasks and selection stay.
+    void ClearPoints();
+    // Groups the tasks and makes and places their boxes for the current layout.
+    void Arrange();
+    // To be called when a task's Start or Finish changed outside the planner's
+    // own commands, before the next Arrange.
+    void TasksChanged();
+
+    static bool TasksOverlap(const TTaskItem& A, const TTaskItem& B);
+
+    // The groups of the last Arrange, as indices into List.
+    const std::vector<std::vector<int>>& Groups();
+
+private:
+    void AddPoint(TTaskItem& item, int col);
+    void ArrangeGroup(const std::vector<int>& group);
+    void ArrangeColumn(const std::vector<int>& group, int col);
+    void UpdateShownGroups();
+
+    TPlanner* m_planner;
+    std::vector<std::unique_ptr<TTaskItem>> m_list;
+
+    // The groups depend only on the tasks' times, so they are kept until a task
+    // changes; the groups that can have boxes depend on the shown days too.
+    bool m_groupsValid = false;
+    std::vector<std::vector<int>> m_groups;
+    std::vector<int> m_columnDays;
+    std::vector<int> m_shownGroups;
+    bool m_shownValid = false;
+};

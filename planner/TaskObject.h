@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DateTime.h"
+
+#include <QRect>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class TPointControl;
+
+// What the planner knows of a task. An application derives its own task class
+// and hands new instances to the planner through OnCreateTask.
+class TTaskObject
+{
+public:
+    explicit TTaskObject(int AID) : ID(AID) {}
+    virtual ~TTaskObject() = default;
+
+    TTaskObject(const TTaskObject&) = delete;
+    TTaskObject& operator=(const TTaskObject&) = delete;
+
+    // Paints the task inside one of its boxes; Rect is in the box's client
+    // coordinates.
+    virtual void Draw(QPainter& Canvas, const QRect& Rect);
+    // Completes a new task; false discards it.
+    virtual bool Insert();
+    // Edits the task; true when it may have changed.
+    virtual bool Update();
+    // Whether the task may be removed.
+    virtual bool Delete();
+
+    TDateTime Start = 0;
+    // The start of the last slot the task covers.
+    TDateTime Finish = 0;
+    int ID = 0;
+};
+
+// The collection's record of one kept task: the task and the boxes that show
+// it, at most one per grid column, in the order they were made.
+struct TTaskItem
+{
+    std::unique_ptr<TTaskObject> Task;
+    std::vector<TPointControl*> Points;
+};
+
+void InitTaskItem(TTaskItem& item);
+// Frees every box of the item; the item and its task stay.
+void ClearTaskItemPoints(TTaskItem& item);
+// Asks every box of the item to repaint.
+void InvalidateTaskItem(TTaskItem& item);
+void DoneTaskItem(TTaskItem& item);
+void FreeTaskItem(std::unique_ptr<TTaskItem>& item);

@@ -1,0 +1,66 @@
+#include "Application.h"
+
+#include "Exceptions.h"
+
+#include <QMessageBox>
+#include <exception>
+
+namespace {
+
+void ShowInBox(TMessageKind kind, const QString& text)
+{
+    QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                    QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+TMessageSink& Sink()
+{
+    static TMessageSink sink = ShowInBox;
+    return sink;
+}
+
+} // namespace
+
+TMessageSink SetMessageSink(TMessageSink sink)
+{
+    TMessageSink previous = std::move(Sink());
+    Sink() = sink ? std::move(sink) : TMessageSink(ShowInBox);
+    return previous;
+}
+
+void ShowMessage(const QString& text)
+{
+    Sink()(TMessageKind::Information, text);
+}
+
+void ShowError(const QString& text)
+{
+    Sink()(TMessageKind::Error, text);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+void TApplication::SetTitle(const QString& title)
+{
+    setApplicationDisplayName(title);
+    setApplicationName(title);
+}
+
+QString TApplication::Title() const
+{
+    return applicationDisplayName();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+
+class QWidget;
+
+// The named colours of the planner and the program. Fixed ones are plain RGB;
+// system ones follow the widget's palette so a theme keeps its look.
+extern const QColor clBlack;
+extern const QColor clGray;
+extern const QColor clSilver;
+extern const QColor clWhite;
+
+QColor clBtnFace(const QWidget* widget);
+QColor clHighlight(const QWidget* widget);
+QColor clHighlightText(const QWidget* widget);
+QColor clActiveCaption(const QWidget* widget);

@@ -1,0 +1,6 @@
+#include "LoadBitmap.h"
+
+QPixmap LoadBitmap(const QString& name)
+{
+    return QPixmap(QStringLiteral(":/bitmaps/") + name);
+}
