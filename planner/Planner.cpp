@@ -5,8 +5,6 @@
 #include "LoadBitmap.h"
 #include "PointControl.h"
 
-#include <QBitmap>
-#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
@@ -15,21 +13,10 @@ namespace {
 
 constexpr int StepButtonSize = 13;
 
-QIcon StepGlyph(const QString& name)
-{
-    // The glyph's bottom-left colour shows the button through.
-    QPixmap pixmap = LoadBitmap(name);
-    if (!pixmap.isNull()) {
-        const QImage image = pixmap.toImage();
-        pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, image.height() - 1), Qt::MaskInColor)));
-    }
-    return QIcon(pixmap);
-}
-
 QToolButton* MakeStepButton(QWidget* parent, const QString& glyph)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(StepGlyph(glyph));
+    button->setIcon(QIcon(LoadGlyph(glyph)));
     button->setIconSize(QSize(10, 10));
     button->setFocusPolicy(Qt::NoFocus);
     button->resize(StepButtonSize, StepButtonSize);

@@ -94,3 +94,13 @@ TDateTime Now()
     const QTime t = QTime::currentTime();
     return Date() + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
+
+QDate ToQDate(TDateTime value)
+{
+    return DayZero.addDays(DateOf(value));
+}
+
+TDateTime FromQDate(const QDate& date)
+{
+    return static_cast<double>(DayZero.daysTo(date));
+}

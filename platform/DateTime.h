@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <cstdint>
 
 // Whole days since 30 December 1899 plus the fraction of the day.
@@ -31,3 +32,7 @@ int DayOfWeek(TDateTime value);
 TDateTime Date();
 // Now, date and time of day.
 TDateTime Now();
+
+// The date part as a calendar date and back, for date pickers.
+QDate ToQDate(TDateTime value);
+TDateTime FromQDate(const QDate& date);

@@ -1,0 +1,106 @@
+#include "KaObjects.h"
+
+#include "Bitmaps.h"
+#include "Canvas.h"
+#include "TaskFrm.h"
+
+#include <QPainter>
+
+const std::array<QString, 3> TaskTypeNames = {QStringLiteral("Task"), QStringLiteral("Meeting"),
+                                              QStringLiteral("Event")};
+const std::array<QString, 3> TaskStateNames = {QStringLiteral("Active"), QStringLiteral("Complete"),
+                                               QStringLiteral("Suspend")};
+
+namespace {
+
+const QPixmap* TypeIcon(std::uint8_t type)
+{
+    switch (type) {
+    case 0:
+        return BmpTask;
+    case 1:
+        return BmpHandshake;
+    case 2:
+        return BmpEvent;
+    default:
+        return nullptr;
+    }
+}
+
+const QPixmap* PriorityIcon(std::uint8_t priority)
+{
+    switch (priority) {
+    case 0:
+        return BmpLow;
+    case 1:
+        return BmpNormal;
+    case 2:
+        return BmpHigh;
+    default:
+        return nullptr;
+    }
+}
+
+// Draws opaque at natural size and advances x by the picture's width.
+void DrawIcon(QPainter& canvas, int& x, int y, const QPixmap* icon)
+{
+    if (!icon)
+        return;
+    canvas.drawPixmap(x, y, *icon);
+    x += icon->width();
+}
+
+} // namespace
+
+TKaTaskObject::TKaTaskObject(int AID) : TTaskObject(AID) {}
+
+void TKaTaskObject::Draw(QPainter& Canvas, const QRect& Rect)
+{
+    const int rectBottom = Rect.y() + Rect.height();
+    const int rectRight = Rect.x() + Rect.width();
+    int x = Rect.x();
+    const int y = rectBottom - (BmpHome ? BmpHome->height() : 0);
+    DrawIcon(Canvas, x, y, TypeIcon(TaskType));
+    if (!Where.isEmpty())
+        DrawIcon(Canvas, x, y, BmpHome);
+    if (RemindEvery > 0)
+        DrawIcon(Canvas, x, y, BmpRemind);
+    if (Private)
+        DrawIcon(Canvas, x, y, BmpPrivate);
+    DrawIcon(Canvas, x, y, PriorityIcon(Priority));
+
+    Canvas.setBackgroundMode(Qt::TransparentMode);
+    const QRect text = Rect.height() <= 16 ? QRect(QPoint(x + 2, y), QPoint(rectRight - 1, rectBottom - 1))
+                                           : QRect(QPoint(Rect.x(), y - 16), QPoint(rectRight - 1, y - 1));
+    QFont font = Canvas.font();
+    font.setFamily(QStringLiteral("Small Fonts"));
+    font.setPointSize(7);
+    if (State <= 2) {
+        font.setBold(false);
+        font.setUnderline(false);
+        font.setItalic(State == 2);
+        font.setStrikeOut(State == 1);
+    }
+    Canvas.setFont(font);
+    DrawSingleLine(Canvas, text, Description);
+}
+
+bool TKaTaskObject::Insert()
+{
+    return EditTask(*this);
+}
+
+bool TKaTaskObject::Update()
+{
+    return EditTask(*this);
+}
+
+bool TKaTaskObject::Delete()
+{
+    return true;
+}
+
+void DrawSingleLine(QPainter& Canvas, const QRect& Rect, const QString& Text)
+{
+    DrawSingleLineText(Canvas, Rect, Text);
+}

@@ -1,0 +1,112 @@
+#include "MainFrm.h"
+
+#include "Conversions.h"
+#include "Exceptions.h"
+#include "KaObjects.h"
+#include "LoadBitmap.h"
+#include "TaskOptFrm.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <memory>
+
+namespace {
+
+constexpr std::array<int, 3> PanelWidths = {50, 400, 50};
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setupUi(this);
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        m_panels[i] = new QLabel(StatusBar);
+        m_panels[i]->setFixedWidth(PanelWidths[i]);
+        m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar->addWidget(m_panels[i]);
+    }
+    StatusBar->setSizeGripEnabled(true);
+
+    const QIcon today(LoadGlyph(QStringLiteral("TODAY")));
+    ToolButton1->setIcon(today);
+    ToolButton2->setIcon(today);
+
+    BindPlanner(DailyPlanner);
+    BindPlanner(WeeklyPlanner);
+    DailyPlanner->Loaded();
+    WeeklyPlanner->Loaded();
+
+    connect(Close1, &QAction::triggered, this, &TMainForm::Close1Click);
+    connect(Options1, &QAction::triggered, this, &TMainForm::Options1Click);
+    connect(ToolButton1, &QAction::triggered, this, &TMainForm::ToolButton1Click);
+    connect(ToolButton2, &QAction::triggered, this, &TMainForm::ToolButton1Click);
+
+    PageControl->setCurrentWidget(TabSheet1);
+    resize(544, 487);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    DailyPlanner->setFocus();
+}
+
+TMainForm::~TMainForm()
+{
+    // No planner raises its events while the window is torn down.
+    DailyPlanner->SetDestroying(true);
+    WeeklyPlanner->SetDestroying(true);
+}
+
+void TMainForm::BindPlanner(TPlanner* planner)
+{
+    planner->OnUpdatePlanner = [this](QObject* sender, TUpdatePlannerMode mode) { DoUpdatePlanner(sender, mode); };
+    planner->OnCreateTask = [this](QObject* sender) { return DoCreateTask(sender); };
+    planner->OnSelectTask = [this](QObject* sender, TTaskObject* task) { DoSelectTask(sender, task); };
+    planner->OnUnselectTask = [this](QObject* sender, TTaskObject* task) { DoUnselectTask(sender, task); };
+}
+
+void TMainForm::Close1Click()
+{
+    close();
+}
+
+void TMainForm::ToolButton1Click()
+{
+    const TDateTime today = Date();
+    if (PageControl->currentWidget() == TabSheet1)
+        DailyPlanner->SetDate(today);
+    else
+        WeeklyPlanner->SetDate(today);
+}
+
+void TMainForm::Options1Click()
+{
+    const auto form = std::make_unique<TTaskOptionsForm>(this);
+    form->LoadOptions(DailyPlanner->PlannerOptions());
+    if (form->exec() == QDialog::Accepted) {
+        TPlannerOptions options{};
+        form->SaveOptions(options);
+        DailyPlanner->SetOptions(options);
+        WeeklyPlanner->SetOptions(options);
+    }
+}
+
+std::unique_ptr<TTaskObject> TMainForm::DoCreateTask(QObject*)
+{
+    return std::make_unique<TKaTaskObject>(0);
+}
+
+void TMainForm::DoSelectTask(QObject*, TTaskObject* aTask)
+{
+    const auto* task = dynamic_cast<const TKaTaskObject*>(aTask);
+    if (!task)
+        throw EInvalidCast();
+    m_panels[1]->setText(DateTimeToStr(task->Start) + QStringLiteral(" - ") + DateTimeToStr(task->Finish)
+                         + QStringLiteral(" - ") + task->Description);
+}
+
+void TMainForm::DoUnselectTask(QObject*, TTaskObject*)
+{
+    m_panels[1]->clear();
+}
+
+void TMainForm::DoUpdatePlanner(QObject*, TUpdatePlannerMode) {}

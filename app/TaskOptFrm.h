@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PlannerOptions.h"
+#include "ui_TaskOptFrm.h"
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+// Weekday names, Monday first: an item's index is the weekday number.
+extern const std::array<QString, 7> WeekDayItems;
+// Minutes per grid row, in the order of the scale list's items.
+extern const std::array<std::uint8_t, 6> ScaleValues;
+
+// The index of a scale in ScaleValues, or one past the last entry.
+int ScaleIndex(std::uint8_t Scale);
+
+// The modal dialog that sets the planner options.
+class TTaskOptionsForm : public QDialog, public Ui::TTaskOptionsForm
+{
+    Q_OBJECT
+public:
+    explicit TTaskOptionsForm(QWidget* parent = nullptr);
+
+    void FillDayLists();
+    void LoadOptions(const TPlannerOptions& Options);
+    void SaveOptions(TPlannerOptions& Options) const;
+
+private:
+    // A scale list left without a selection keeps the scale that was loaded.
+    std::uint8_t m_loadedScale = 15;
+};

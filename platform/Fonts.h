@@ -1,0 +1,5 @@
+#pragma once
+
+// Maps the classic dialog and small-print font names onto families that a
+// Linux desktop has, so forms keep their intended look.
+void RegisterFontSubstitutes();

@@ -1,0 +1,19 @@
+#include "MessageRecorder.h"
+
+MessageRecorder::MessageRecorder()
+{
+    m_previous = SetMessageSink([this](TMessageKind kind, const QString& text) { m_messages.append({kind, text}); });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageSink(std::move(m_previous));
+}
+
+QStringList MessageRecorder::Texts() const
+{
+    QStringList texts;
+    for (const Message& m : m_messages)
+        texts.append(m.Text);
+    return texts;
+}

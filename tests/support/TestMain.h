@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Application.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
+// Runs a Qt Test class under the program's own application object, so errors
+// thrown by handlers reach TApplication::notify as they do in the program.
+#define TOLMECA_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestClass test;                                                                            \
+        const int result = QTest::qExec(&test, argc, argv);                                        \
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);                       \
+        return result;                                                                             \
+    }
