@@ -1,5 +1,6 @@
 #include "PaintRecorder.h"
 
+#include <QPainterPath>
 #include <QTextItem>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ public:
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
     void drawTextItem(const QPointF& p, const QTextItem& textItem) override
     {
         m_device->m_texts.append({textItem.text(), textItem.font(), m_transform.map(p)});
