@@ -43,6 +43,22 @@ void TTaskItems::AddTask()
     }
 }
 
+void TTaskItems::AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks)
+{
+    m_list.reserve(m_list.size() + tasks.size());
+    for (auto& task : tasks) {
+        if (!task)
+            continue;
+        auto item = std::make_unique<TTaskItem>();
+        InitTaskItem(*item);
+        item->Task = std::move(task);
+        m_list.push_back(std::move(item));
+    }
+    TasksChanged();
+    if (m_planner->HandleAllocated() && m_planner->ParentHandleAllocated())
+        Arrange();
+}
+
 void TTaskItems::DeleteTask(TTaskObject* aTask)
 {
     const auto it = std::find_if(m_list.begin(), m_list.end(),

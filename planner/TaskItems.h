@@ -26,6 +26,9 @@ public:
     // Makes a task from the grid's selected cells and keeps it when its
     // Insert agrees; nothing is kept when a step fails.
     void AddTask();
+    // Keeps tasks made by the application itself, such as tasks it loaded,
+    // without asking them; their boxes follow at once when the planner shows.
+    void AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks);
     void DeleteTask(TTaskObject* aTask);
     void Clear();
     // Frees every box; tasks and selection stay.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -242,11 +243,43 @@ void TStringGrid::SetTopLeft(int topRow, int leftCol)
     leftCol = std::clamp(leftCol, m_fixedCols, std::max(m_fixedCols, MaxLeftCol()));
     if (topRow == m_topRow && leftCol == m_leftCol)
         return;
+    const int oldTopRow = m_topRow;
+    const bool rowsOnly = leftCol == m_leftCol;
     m_topRow = topRow;
     m_leftCol = leftCol;
     UpdateScrollBars();
-    viewport()->update();
+    if (rowsOnly)
+        ScrollRows(oldTopRow, topRow);
+    else
+        viewport()->update();
     TopLeftChanged();
+}
+
+void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
+{
+    // The rows below the fixed ones move as pixels; only the rows that come
+    // into view are painted anew.
+    int fixedHeight = 0;
+    for (int i = 0; i < m_fixedRows; ++i)
+        fixedHeight += RowHeights(i) + m_gridLineWidth;
+    int dy = 0;
+    for (int r = std::min(oldTopRow, newTopRow); r < std::max(oldTopRow, newTopRow); ++r)
+        dy += RowHeights(r) + m_gridLineWidth;
+    if (newTopRow > oldTopRow)
+        dy = -dy;
+    const QRect area(0, fixedHeight, ClientWidth(), ClientHeight() - fixedHeight);
+    if (area.height() <= 0 || std::abs(dy) >= area.height()) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(0, dy, area);
+    // Child controls stay where they are; what the move carried of their
+    // pixels is painted anew.
+    for (QObject* object : viewport()->children()) {
+        const auto* child = qobject_cast<QWidget*>(object);
+        if (child && child->isVisible() && child->geometry().intersects(area))
+            viewport()->update(child->geometry().translated(0, dy) & area);
+    }
 }
 
 void TStringGrid::UpdateScrollBars()

@@ -143,6 +143,7 @@ private:
     int VisibleDataRows() const;
     void CellFromPointClamped(const QPoint& pos, int& col, int& row) const;
     void SetTopLeft(int topRow, int leftCol);
+    void ScrollRows(int oldTopRow, int newTopRow);
 
     int m_colCount = 5;
     int m_rowCount = 5;

@@ -6,6 +6,8 @@
 #include "TestMain.h"
 
 #include <QImage>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -312,6 +314,45 @@ private slots:
         for (bool bold : boldByText.value(QStringLiteral(":00")))
             QVERIFY(!bold);
         QCOMPARE(boldByText.value(QStringLiteral("13.12.1999 Mon")), QList<bool>{false});
+    }
+
+    void scrollingShowsWhatAFullPaintShows_data()
+    {
+        QTest::addColumn<QList<int>>("steps");
+        QTest::newRow("one row down") << QList<int>{1};
+        QTest::newRow("down and back up") << QList<int>{3, -2, 1, -1};
+        QTest::newRow("a page and more") << QList<int>{30, -25};
+    }
+
+    void scrollingShowsWhatAFullPaintShows()
+    {
+        QFETCH(QList<int>, steps);
+        PlannerWindow w(ptWeekly);
+        std::vector<std::unique_ptr<TTaskObject>> tasks;
+        for (const auto& [day, from, to] : {std::tuple{0, "0:30", "2:00"}, std::tuple{0, "1:00", "4:15"},
+                                           std::tuple{2, "0:00", "9:00"}, std::tuple{3, "5:45", "6:00"}}) {
+            auto task = std::make_unique<TTaskObject>(0);
+            task->Start = EncodeDate(1999, 12, 13) + day + StrToTime(QLatin1String(from));
+            task->Finish = EncodeDate(1999, 12, 13) + day + StrToTime(QLatin1String(to));
+            tasks.push_back(std::move(task));
+        }
+        w.planner->Items().AddTasks(std::move(tasks));
+        w.planner->SetSelection({3, 4, 4, 12});
+        QCoreApplication::processEvents();
+        for (int step : steps) {
+            w.planner->verticalScrollBar()->setValue(w.planner->verticalScrollBar()->value() + step);
+            QCoreApplication::processEvents();
+        }
+        QWidget* viewport = w.planner->viewport();
+        const QImage shown = viewport->screen()
+                                 ->grabWindow(w.window.winId(), viewport->mapTo(&w.window, QPoint()).x(),
+                                              viewport->mapTo(&w.window, QPoint()).y(), viewport->width(),
+                                              viewport->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), painted.size());
+        QVERIFY(shown == painted);
     }
 
     void hourLabelsPerScale_data()
