@@ -71,6 +71,11 @@ void TPlanner::SetBounds()
 
 void TPlanner::TopLeftChanged()
 {
+    // The step buttons belong to the header row, which does not scroll.
+    if (m_prevButton)
+        m_prevButton->move(0, 0);
+    if (m_nextButton)
+        m_nextButton->move(ClientWidth() - m_nextButton->width(), 0);
     TStringGrid::TopLeftChanged();
     if (m_items)
         m_items->Arrange();

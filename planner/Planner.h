@@ -106,6 +106,9 @@ private:
     void DoMenuClick(int tag);
 
     void DrawPlannerCell(int col, int row, TGridDrawState state, const QRect& rect);
+    // A row's time for the cell drawing; a row whose labels do not parse
+    // counts as outside the working hours.
+    TDateTime PaintRowTime(int row) const;
 
     void MeasureGrid(TGridPaintInfo& info) const;
     void MeasureFixedAxis(TAxisPaintInfo& axis, bool isColumnAxis) const;
@@ -127,4 +130,8 @@ private:
     TDateTime m_viewDate = 0;
     QToolButton* m_prevButton = nullptr;
     QToolButton* m_nextButton = nullptr;
+    // The times of the rows being painted, each parsed once per paint when
+    // first needed; a negative entry is not parsed yet.
+    int m_paintFirstRow = 0;
+    std::vector<TDateTime>* m_paintRowTimes = nullptr;
 };

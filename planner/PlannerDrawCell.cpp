@@ -2,8 +2,10 @@
 
 #include "Canvas.h"
 #include "Colors.h"
+#include "Conversions.h"
 
 #include <QPainter>
+#include <limits>
 
 namespace {
 
@@ -20,12 +22,26 @@ void TPlanner::DrawCell(int col, int row, const QRect& rect, TGridDrawState stat
         OnDrawCell(this, col, row, rect, state);
 }
 
+TDateTime TPlanner::PaintRowTime(int row) const
+{
+    const int index = row - m_paintFirstRow;
+    const bool cached = m_paintRowTimes && index >= 0 && index < static_cast<int>(m_paintRowTimes->size());
+    if (cached && (*m_paintRowTimes)[static_cast<size_t>(index)] >= 0)
+        return (*m_paintRowTimes)[static_cast<size_t>(index)];
+    TDateTime time = 0;
+    if (!TryStrToTime(Cells(0, row) + Cells(1, row), time))
+        time = std::numeric_limits<double>::quiet_NaN();
+    if (cached)
+        (*m_paintRowTimes)[static_cast<size_t>(index)] = time;
+    return time;
+}
+
 void TPlanner::DrawPlannerCell(int col, int row, TGridDrawState state, const QRect& rect)
 {
     QPainter& canvas = Canvas();
     if (!(state & gdFixed)) {
         canvas.setPen(palette().color(QPalette::Text));
-        const TDateTime t = RowTime(row);
+        const TDateTime t = PaintRowTime(row);
         QColor brush;
         if (state & gdSelected) {
             brush = clHighlight(this);

@@ -80,6 +80,15 @@ void TPlanner::Paint()
     const TGridRect sel = Selection();
     const QColor fixedColor = FixedColor();
 
+    m_paintFirstRow = TopRow();
+    std::vector<TDateTime> rowTimes(static_cast<size_t>(std::max(0, rowAxis.LastWholeCell + 2 - TopRow())), -1.0);
+    m_paintRowTimes = &rowTimes;
+    struct ForgetRowTimes
+    {
+        std::vector<TDateTime>*& times;
+        ~ForgetRowTimes() { times = nullptr; }
+    } forget{m_paintRowTimes};
+
     PaintCellBlock(0, 0, 0, 0, colAxis.FixedEnd, rowAxis.FixedEnd, fixedColor, gdFixed, sel);
     PaintCellBlock(LeftCol(), 0, colAxis.FixedEnd, 0, colAxis.CellsEnd, rowAxis.FixedEnd, fixedColor, gdFixed, sel);
     PaintCellBlock(0, TopRow(), 0, rowAxis.FixedEnd, colAxis.FixedEnd, rowAxis.CellsEnd, fixedColor, gdFixed, sel);

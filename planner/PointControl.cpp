@@ -48,6 +48,9 @@ void TPointControl::mousePressEvent(QMouseEvent* event)
 {
     QFrame::mousePressEvent(event);
     MouseDown();
+    // Left unaccepted, the press would travel on to the grid beneath, which
+    // unselects the task just selected.
+    event->accept();
 }
 
 void TPointControl::MouseDown()

@@ -187,7 +187,8 @@ void TTaskItems::AddPoint(TTaskItem& item, int col)
 
 void TTaskItems::ArrangeColumn(const std::vector<int>& group, int col)
 {
-    std::vector<TPointControl*> boxes;
+    std::vector<TPointControl*>& boxes = m_columnBoxes;
+    boxes.clear();
     for (int i : group) {
         const TTaskItem& item = *m_list[static_cast<size_t>(i)];
         const auto it = std::find_if(item.Points.begin(), item.Points.end(),

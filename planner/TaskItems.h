@@ -60,4 +60,6 @@ private:
     std::vector<int> m_columnDays;
     std::vector<int> m_shownGroups;
     bool m_shownValid = false;
+    // Reused by every column of every Arrange.
+    std::vector<TPointControl*> m_columnBoxes;
 };

@@ -6,11 +6,8 @@ void DrawSingleLineText(QPainter& painter, const QRect& rect, const QString& tex
 {
     if (text.isEmpty() || rect.isEmpty())
         return;
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
-                     text);
-    painter.restore();
+    // Without Qt::TextDontClip the text is clipped to the rectangle.
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
 }
 
 void DrawFocusRect(QPainter& painter, const QRect& rect)

@@ -257,8 +257,9 @@ void TStringGrid::SetTopLeft(int topRow, int leftCol)
 
 void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
 {
-    // The rows below the fixed ones move as pixels; only the rows that come
-    // into view are painted anew.
+    // The client area moves as pixels, child controls with it, as in any
+    // scroll area; the fixed rows stay, so they are painted again, and only
+    // the rows that come into view are painted anew.
     int fixedHeight = 0;
     for (int i = 0; i < m_fixedRows; ++i)
         fixedHeight += RowHeights(i) + m_gridLineWidth;
@@ -267,19 +268,15 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
         dy += RowHeights(r) + m_gridLineWidth;
     if (newTopRow > oldTopRow)
         dy = -dy;
-    const QRect area(0, fixedHeight, ClientWidth(), ClientHeight() - fixedHeight);
-    if (area.height() <= 0 || std::abs(dy) >= area.height()) {
+    if (std::abs(dy) >= ClientHeight() - fixedHeight) {
         viewport()->update();
+        for (QObject* object : viewport()->children())
+            if (auto* child = qobject_cast<QWidget*>(object))
+                child->move(child->x(), child->y() + dy);
         return;
     }
-    viewport()->scroll(0, dy, area);
-    // Child controls stay where they are; what the move carried of their
-    // pixels is painted anew.
-    for (QObject* object : viewport()->children()) {
-        const auto* child = qobject_cast<QWidget*>(object);
-        if (child && child->isVisible() && child->geometry().intersects(area))
-            viewport()->update(child->geometry().translated(0, dy) & area);
-    }
+    viewport()->scroll(0, dy);
+    viewport()->update(0, 0, ClientWidth(), fixedHeight + std::max(dy, 0));
 }
 
 void TStringGrid::UpdateScrollBars()

@@ -16,7 +16,8 @@ class QPainter;
 // scrolls by whole rows and columns, selects a rectangle of the scrolled
 // ("data") cells with the mouse or the keyboard and never puts the selection
 // or the current cell into a fixed row or column. The viewport is its client
-// area: every pixel position below is in viewport coordinates.
+// area: every pixel position below is in viewport coordinates. Child controls
+// of the viewport scroll with the rows.
 class TStringGrid : public QAbstractScrollArea
 {
     Q_OBJECT

@@ -1,0 +1,28 @@
+#include "BenchTasks.h"
+#include "LiteralGrouping.h"
+#include "TaskGrouping.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_GroupingOurs(benchmark::State& state)
+{
+    const auto spans = BenchSpans(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GroupOverlappingTasks(spans));
+}
+
+void BM_GroupingLiteral(benchmark::State& state)
+{
+    const auto spans = BenchSpans(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LiteralGroupOverlappingTasks(spans));
+}
+
+} // namespace
+
+BENCHMARK(BM_GroupingOurs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupingLiteral)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The quadratic reference takes seconds at this size: one run is enough.
+BENCHMARK(BM_GroupingLiteral)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,59 @@
+#include "RatioTable.h"
+
+#include <cmath>
+#include <cstdio>
+
+void RatioTable::ReportRuns(const std::vector<Run>& runs)
+{
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+        if (!run.error_occurred && run.iterations > 0)
+            m_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+}
+
+double RatioTable::Seconds(const std::string& prefix) const
+{
+    for (const auto& [name, seconds] : m_seconds)
+        if (name == prefix || name.rfind(prefix + "/", 0) == 0)
+            return seconds;
+    return NAN;
+}
+
+bool RatioTable::Print() const
+{
+    struct Row
+    {
+        const char* what;
+        double ratio;
+        const char* goal;
+        bool met;
+    };
+    const auto ratio = [this](const char* a, const char* b) { return Seconds(a) / Seconds(b); };
+    const double g1k = ratio("BM_GroupingLiteral/1000", "BM_GroupingOurs/1000");
+    const double g10k = ratio("BM_GroupingLiteral/10000", "BM_GroupingOurs/10000");
+    const double g100k = ratio("BM_GroupingLiteral/100000", "BM_GroupingOurs/100000");
+    const double arrange = ratio("BM_ArrangeAfterScroll10k", "BM_FreshGrouping10k");
+    const double repaint = ratio("BM_RepaintPlanner/1", "BM_RepaintTable");
+    const double grid = ratio("BM_RepaintPlanner/0", "BM_RepaintTable");
+    const double scroll = ratio("BM_ScrollPlanner", "BM_ScrollTable");
+    const double startup = ratio("BM_StartupTolmeca", "BM_StartupEmptyWindow");
+    const std::vector<Row> rows = {
+        {"Grouping, 1k tasks: literal / ours", g1k, "-", true},
+        {"Grouping, 10k tasks: literal / ours", g10k, ">= 10", g10k >= 10},
+        {"Grouping, 100k tasks: literal / ours", g100k, ">= 100", g100k >= 100},
+        {"Arrange after a one-row scroll / fresh grouping (10k)", arrange, "<= 0.02", arrange <= 0.02},
+        {"Full repaint 1920x1080 with boxes / QTableWidget", repaint, "<= 1.0", repaint <= 1.0},
+        {"Full repaint 1920x1080 grid only / QTableWidget", grid, "<= 0.5", grid <= 0.5},
+        {"One-row scroll step / QTableWidget", scroll, "<= 1.5", scroll <= 1.5},
+        {"Start to first frame / empty QMainWindow", startup, "<= 1.25", startup <= 1.25},
+    };
+    bool all = true;
+    std::printf("\n| Measure | Ratio | Goal | Met |\n|---|---|---|---|\n");
+    for (const Row& row : rows) {
+        const bool met = row.met && !std::isnan(row.ratio);
+        all = all && met;
+        std::printf("| %s | %.3g | %s | %s |\n", row.what, row.ratio, row.goal, met ? "yes" : "NO");
+    }
+    std::fflush(stdout);
+    return all;
+}

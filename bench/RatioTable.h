@@ -1,0 +1,23 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// Shows the usual console output and keeps each benchmark's time per
+// iteration, so that the ratios can be printed at the end of the same run.
+class RatioTable : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+
+    // Prints the ratios with their goals; returns whether every goal was met.
+    bool Print() const;
+
+private:
+    // Seconds per iteration of the first run whose name starts with prefix.
+    double Seconds(const std::string& prefix) const;
+
+    std::map<std::string, double> m_seconds;
+};

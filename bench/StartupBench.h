@@ -1,0 +1,9 @@
+#pragma once
+
+// Runs as a child process: starts Tolmeca's main window ("tolmeca") or an
+// empty main window ("empty") and exits once the first frame is painted.
+int RunStartupChild(const char* mode, int argc, char** argv);
+
+class QString;
+// The executable whose children the startup benchmarks time.
+void SetStartupExecutable(const QString& path);
