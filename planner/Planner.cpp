@@ -56,7 +56,7 @@ void TPlanner::Loaded()
     m_prevButton->move(0, 0);
     connect(m_prevButton, &QToolButton::clicked, this, &TPlanner::DoPrevClick);
     m_nextButton = MakeStepButton(viewport(), QStringLiteral("NEXTBUTTON"));
-    m_nextButton->move(ClientWidth() - m_nextButton->width(), 0);
+    PlaceNextButton();
     connect(m_nextButton, &QToolButton::clicked, this, &TPlanner::DoNextClick);
 }
 
@@ -64,7 +64,19 @@ void TPlanner::SetBounds()
 {
     if (!HandleAllocated() || !m_items)
         return;
-    UpdatePlanner(umResize);
+    try {
+        UpdatePlanner(umResize);
+    } catch (...) {
+        // The size has changed all the same: fit the columns to it.
+        Relayout(umResize);
+        PlaceNextButton();
+        throw;
+    }
+    PlaceNextButton();
+}
+
+void TPlanner::PlaceNextButton()
+{
     if (m_nextButton)
         m_nextButton->move(ClientWidth() - m_nextButton->width(), 0);
 }
@@ -74,9 +86,14 @@ void TPlanner::TopLeftChanged()
     // The step buttons belong to the header row, which does not scroll.
     if (m_prevButton)
         m_prevButton->move(0, 0);
-    if (m_nextButton)
-        m_nextButton->move(ClientWidth() - m_nextButton->width(), 0);
-    TStringGrid::TopLeftChanged();
+    PlaceNextButton();
+    try {
+        TStringGrid::TopLeftChanged();
+    } catch (...) {
+        if (m_items)
+            m_items->Arrange();
+        throw;
+    }
     if (m_items)
         m_items->Arrange();
 }
@@ -94,28 +111,55 @@ void TPlanner::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, in
     }
 }
 
+void TPlanner::ChangeView(TUpdatePlannerMode aMode, const std::function<void()>& change)
+{
+    const TPlannerType plannerType = m_plannerType;
+    const TPlannerOptions options = m_plannerOptions;
+    const TDateTime viewDate = m_viewDate;
+    change();
+    m_items->ClearPoints();
+    try {
+        UpdatePlanner(aMode);
+    } catch (...) {
+        // Back to the view as it was, boxes and all, without the event that
+        // failed.
+        m_plannerType = plannerType;
+        m_plannerOptions = options;
+        m_viewDate = viewDate;
+        m_items->ClearPoints();
+        Relayout(umInit);
+        throw;
+    }
+}
+
+void TPlanner::Relayout(TUpdatePlannerMode aMode)
+{
+    if (m_plannerType == ptDaily)
+        UpdateDaily(aMode);
+    else
+        UpdateWeekly(aMode);
+    if (HandleAllocated() && ParentHandleAllocated())
+        m_items->Arrange();
+}
+
 void TPlanner::SetPlannerType(TPlannerType value)
 {
-    m_plannerType = value;
-    m_items->ClearPoints();
-    UpdatePlanner(umInit);
+    ChangeView(umInit, [&] { m_plannerType = value; });
 }
 
 void TPlanner::SetDate(TDateTime date)
 {
-    m_viewDate = date;
-    if (m_plannerType == ptWeekly)
-        m_viewDate = WeekStartDate(date, m_plannerOptions.WeekStart);
-    m_items->ClearPoints();
-    UpdatePlanner(umRefresh);
+    ChangeView(umRefresh, [&] {
+        m_viewDate = date;
+        if (m_plannerType == ptWeekly)
+            m_viewDate = WeekStartDate(date, m_plannerOptions.WeekStart);
+    });
 }
 
 void TPlanner::SetOptions(const TPlannerOptions& options)
 {
     CheckPlannerOptions(options);
-    m_plannerOptions = options;
-    m_items->ClearPoints();
-    UpdatePlanner(umRefresh);
+    ChangeView(umRefresh, [&] { m_plannerOptions = options; });
     viewport()->update();
 }
 
@@ -140,14 +184,12 @@ void TPlanner::UnselectTask(TTaskObject* aTask)
 
 void TPlanner::DoPrevClick()
 {
-    m_items->ClearPoints();
-    UpdatePlanner(umPrior);
+    ChangeView(umPrior, [] {});
 }
 
 void TPlanner::DoNextClick()
 {
-    m_items->ClearPoints();
-    UpdatePlanner(umNext);
+    ChangeView(umNext, [] {});
 }
 
 void TPlanner::DoPopup()

@@ -95,6 +95,12 @@ private:
     int PlannerTypeValue() const { return m_plannerType; }
     void SetPlannerTypeValue(int value) { SetPlannerType(static_cast<TPlannerType>(value)); }
 
+    // Clears the boxes, changes the view and lays it out through
+    // UpdatePlanner; when that fails the view is put back as it was.
+    void ChangeView(TUpdatePlannerMode aMode, const std::function<void()>& change);
+    // Lays the grid out for the present view without raising OnUpdatePlanner.
+    void Relayout(TUpdatePlannerMode aMode);
+    void PlaceNextButton();
     QString DayHeader(TDateTime date) const;
     void SetupGrid(int colCount);
     void FitDailyColumn();

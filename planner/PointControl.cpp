@@ -1,5 +1,6 @@
 #include "PointControl.h"
 
+#include "Application.h"
 #include "Colors.h"
 #include "Planner.h"
 #include "TaskItems.h"
@@ -41,7 +42,17 @@ void TPointControl::Paint()
     canvas.setFont(font());
     canvas.setPen(palette().color(QPalette::WindowText));
     canvas.setClipRect(contentsRect());
-    Item->Task->Draw(canvas, r);
+    // A task that fails to draw must not leave the paint half-way through;
+    // its error is shown from the event loop, once while it keeps failing.
+    try {
+        Item->Task->Draw(canvas, r);
+        m_drawFailure.clear();
+    } catch (const std::exception& e) {
+        const QString failure = QString::fromUtf8(e.what());
+        if (failure != m_drawFailure)
+            RaiseLater(std::current_exception());
+        m_drawFailure = failure;
+    }
 }
 
 void TPointControl::mousePressEvent(QMouseEvent* event)
@@ -59,7 +70,12 @@ void TPointControl::MouseDown()
     if (selected)
         InvalidateTaskItem(*selected);
     m_planner->SelectedItem = Item;
-    m_planner->SelectTask(Item->Task.get());
+    try {
+        m_planner->SelectTask(Item->Task.get());
+    } catch (...) {
+        m_planner->SelectedItem = selected;
+        throw;
+    }
     InvalidateTaskItem(*Item);
 }
 

@@ -30,6 +30,12 @@ TMessageSink SetMessageSink(TMessageSink sink)
     return previous;
 }
 
+void RaiseLater(std::exception_ptr error)
+{
+    QMetaObject::invokeMethod(
+        qApp, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+}
+
 void ShowMessage(const QString& text)
 {
     Sink()(TMessageKind::Information, text);

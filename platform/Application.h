@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <exception>
 #include <functional>
 
 enum class TMessageKind { Information, Error };
@@ -10,6 +11,10 @@ enum class TMessageKind { Information, Error };
 // recorder here. Returns the sink it replaced.
 using TMessageSink = std::function<void(TMessageKind kind, const QString& text)>;
 TMessageSink SetMessageSink(TMessageSink sink);
+
+// Hands an error to the message loop to be shown once control is back there;
+// for errors met where showing a box is not safe, such as inside a paint.
+void RaiseLater(std::exception_ptr error);
 
 // An information box with an OK button.
 void ShowMessage(const QString& text);

@@ -1,5 +1,6 @@
 #include "StringGrid.h"
 
+#include "Application.h"
 #include "Canvas.h"
 #include "Colors.h"
 #include "Exceptions.h"
@@ -434,7 +435,17 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     m_canvas = &painter;
     m_paintRegion = event->region();
-    Paint();
+    // An error must not leave the paint half-way through Qt's own painting;
+    // it is shown from the event loop, once, however often the paint fails.
+    try {
+        Paint();
+        m_paintFailure.clear();
+    } catch (const std::exception& e) {
+        const QString failure = QString::fromUtf8(e.what());
+        if (failure != m_paintFailure)
+            RaiseLater(std::current_exception());
+        m_paintFailure = failure;
+    }
     m_canvas = nullptr;
     m_paintRegion = QRegion();
 }

@@ -173,5 +173,6 @@ private:
     bool m_selecting = false;
     bool m_syncingScrollBars = false;
     QPainter* m_canvas = nullptr;
+    QString m_paintFailure;
     QRegion m_paintRegion;
 };
