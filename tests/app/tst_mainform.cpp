@@ -1,0 +1,601 @@
+#include "Bitmaps.h"
+#include "Conversions.h"
+#include "DateTime.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "KaObjects.h"
+#include "MainFrm.h"
+#include "MessageRecorder.h"
+#include "PointControl.h"
+#include "TaskFrm.h"
+#include "TaskOptFrm.h"
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+
+using OptionsAction = std::function<void(TTaskOptionsForm&)>;
+Q_DECLARE_METATYPE(OptionsAction)
+Q_DECLARE_METATYPE(TPlannerOptions)
+
+namespace {
+
+TPlannerOptions Options(int weekStart, int weekEnd, const char* dayStart, const char* dayEnd, int scale)
+{
+    return TPlannerOptions{static_cast<std::uint8_t>(weekStart), static_cast<std::uint8_t>(weekEnd),
+                           StrToTime(QLatin1String(dayStart)), StrToTime(QLatin1String(dayEnd)),
+                           static_cast<std::uint8_t>(scale)};
+}
+
+QString Describe(const TPlannerOptions& o)
+{
+    return QStringLiteral("%1-%2 %3-%4 /%5")
+        .arg(o.WeekStart)
+        .arg(o.WeekEnd)
+        .arg(TimeToStr(o.DayStart), TimeToStr(o.DayEnd))
+        .arg(o.Scale);
+}
+
+// Runs the steps on the modal dialog of the given class once it is open. A
+// dialog that the steps leave open is cancelled, so that a failed step
+// cannot hang the test.
+template <typename Dialog>
+void WhenOpen(std::function<void(Dialog&)> steps, bool* ran)
+{
+    QTimer::singleShot(0, qApp, [steps, ran] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        QVERIFY2(dialog, "the dialog is not open");
+        *ran = true;
+        steps(*dialog);
+        if (!dialog->isVisible())
+            return;
+        if (auto* taskForm = qobject_cast<TTaskForm*>(dialog)) {
+            taskForm->StartTimeEdit->SetText(QStringLiteral("0:00:00"));
+            taskForm->EndTimeEdit->SetText(QStringLiteral("0:00:00"));
+        }
+        dialog->reject();
+    });
+}
+
+void ReplaceTime(TMaskEdit* edit, const char* digits)
+{
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QLatin1String(digits));
+}
+
+// The extent of one cell in the planner's client area, found the way the
+// mouse finds cells.
+QRect CellArea(const TPlanner* planner, int col, int row)
+{
+    int left = -1, right = -1, top = -1, bottom = -1;
+    int c = -1, r = -1;
+    for (int x = 0; x < planner->ClientWidth(); ++x) {
+        planner->MouseToCell(x, 0, c, r);
+        if (c == col) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    for (int y = 0; y < planner->ClientHeight(); ++y) {
+        planner->MouseToCell(0, y, c, r);
+        if (r == row) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    if (left < 0 || top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void Drag(TPlanner* planner, int col, int fromRow, int toRow)
+{
+    QWidget* viewport = planner->viewport();
+    const QPoint from = CellArea(planner, col, fromRow).center();
+    const QPoint to = CellArea(planner, col, toRow).center();
+    SendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+void OpenContextMenu(QWidget* target, const QPoint& pos)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &event);
+}
+
+// Clicks the entry of the open popup menu that carries the caption.
+bool ChooseFromPopup(const QString& caption)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (QAction* action : menu->actions())
+        if (action->text() == caption) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return true;
+        }
+    return false;
+}
+
+QList<TPointControl*> ShownBoxes(TPlanner* planner)
+{
+    QList<TPointControl*> boxes;
+    for (const auto& item : planner->Items().List())
+        for (TPointControl* box : item->Points)
+            if (!box->isHidden())
+                boxes.append(box);
+    return boxes;
+}
+
+// The first and last grid row that the box covers.
+QPair<int, int> BoxRows(const TPlanner* planner, const TPointControl* box)
+{
+    const QRect g = box->geometry();
+    int c = -1, first = -1, last = -1;
+    planner->MouseToCell(g.center().x(), g.top(), c, first);
+    planner->MouseToCell(g.center().x(), g.top() + g.height() - 1, c, last);
+    return {first, last};
+}
+
+int BoxColumn(const TPlanner* planner, const TPointControl* box)
+{
+    int col = -1, row = -1;
+    planner->MouseToCell(box->geometry().center().x(), box->geometry().center().y(), col, row);
+    return col;
+}
+
+QString DateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void taskThroughMouseAndKeyboard();
+
+    void selectedTaskText_data();
+    void selectedTaskText();
+    void selectingAForeignTaskFails();
+
+    void scaleIndex_data();
+    void scaleIndex();
+    void optionsDialogShowsDailyPlannerOptions();
+    void optionsGoToBothPlanners_data();
+    void optionsGoToBothPlanners();
+    void invalidOptionTime_data();
+    void invalidOptionTime();
+
+private:
+    std::unique_ptr<TBitmapsScope> m_bitmaps;
+    TFormatSettings m_savedFormat;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void TestMainForm::initTestCase()
+{
+    m_bitmaps = std::make_unique<TBitmapsScope>();
+    m_savedFormat = FormatSettings();
+    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+}
+
+void TestMainForm::cleanupTestCase()
+{
+    FormatSettings() = m_savedFormat;
+    m_bitmaps.reset();
+}
+
+void TestMainForm::init()
+{
+    m_messages = std::make_unique<MessageRecorder>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestMainForm::cleanup()
+{
+    m_form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_messages.reset();
+}
+
+void TestMainForm::taskThroughMouseAndKeyboard()
+{
+    TMainForm& form = *m_form;
+    TPlanner* daily = form.DailyPlanner;
+    TPlanner* weekly = form.WeeklyPlanner;
+    QLabel* panel = form.StatusPanel(1);
+    const QDate today = QDate::currentDate();
+    const QDate tomorrow = today.addDays(1);
+    QVERIFY(panel->text().isEmpty());
+    QCOMPARE(form.PageControl->currentWidget(), form.TabSheet1);
+
+    // Drag over 9:00 to the slot of 9:45 (rows 37 to 40 at 15 minutes a row).
+    daily->SetTopRow(37);
+    QCOMPARE(daily->TopRow(), 37);
+    Drag(daily, 2, 37, 40);
+    QCOMPARE(daily->Selection().Top, 37);
+    QCOMPARE(daily->Selection().Bottom, 40);
+
+    bool ran = false;
+    WhenOpen<TTaskForm>([](TTaskForm& dialog) {
+        QCOMPARE(dialog.StartTimeEdit->Text(), QStringLiteral(" 9:00:00"));
+        QCOMPARE(dialog.EndTimeEdit->Text(), QStringLiteral(" 9:45:00"));
+        QTest::keyClicks(dialog.DescEdit, QStringLiteral("Team meeting"));
+        ReplaceTime(dialog.EndTimeEdit, "100000");
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    }, &ran);
+    OpenContextMenu(daily->viewport(), CellArea(daily, 2, 38).center());
+    QVERIFY(ChooseFromPopup(QStringLiteral("New task...")));
+    QVERIFY(ran);
+
+    QCOMPARE(daily->Items().Count(), 1);
+    QList<TPointControl*> boxes = ShownBoxes(daily);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(BoxColumn(daily, boxes[0]), 2);
+    QCOMPARE(BoxRows(daily, boxes[0]), qMakePair(37, 41));
+    QVERIFY(weekly->Items().Count() == 0);
+
+    // Pressing the box selects its task.
+    const QString todayText = DateText(today) + QStringLiteral(" 9:00:00 - ") + DateText(today)
+                              + QStringLiteral(" 10:00:00 - Team meeting");
+    QTest::mouseClick(boxes[0], Qt::LeftButton);
+    QCOMPARE(panel->text(), todayText);
+
+    // Pressing the empty grid unselects; pressing it again changes nothing.
+    const QPoint emptyCell = CellArea(daily, 2, 50).center();
+    SendMouse(daily->viewport(), QEvent::MouseButtonPress, emptyCell, Qt::LeftButton);
+    SendMouse(daily->viewport(), QEvent::MouseButtonRelease, emptyCell, Qt::NoButton);
+    QVERIFY(panel->text().isEmpty());
+    QVERIFY(!daily->SelectedItem);
+    SendMouse(daily->viewport(), QEvent::MouseButtonPress, emptyCell, Qt::LeftButton);
+    SendMouse(daily->viewport(), QEvent::MouseButtonRelease, emptyCell, Qt::NoButton);
+    QVERIFY(panel->text().isEmpty());
+    QTest::mouseClick(boxes[0], Qt::LeftButton);
+    QCOMPARE(panel->text(), todayText);
+
+    // Update... to tomorrow: the box leaves today's view; the panel keeps its text.
+    ran = false;
+    WhenOpen<TTaskForm>([tomorrow](TTaskForm& dialog) {
+        QCOMPARE(dialog.DescEdit->text(), QStringLiteral("Team meeting"));
+        dialog.StartDateEdit->setDate(tomorrow);
+        dialog.EndDateEdit->setDate(tomorrow);
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    }, &ran);
+    OpenContextMenu(boxes[0], boxes[0]->rect().center());
+    QVERIFY(ChooseFromPopup(QStringLiteral("Update...")));
+    QVERIFY(ran);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(ShownBoxes(daily).isEmpty());
+    QCOMPARE(panel->text(), todayText);
+
+    // One day on, the box stands in the same rows.
+    QTest::mouseClick(daily->NextButton(), Qt::LeftButton);
+    QCOMPARE(ToQDate(daily->ViewDate()), tomorrow);
+    boxes = ShownBoxes(daily);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(BoxRows(daily, boxes[0]), qMakePair(37, 41));
+
+    // Options: an hour a row, Saturday to Tuesday, for both planners.
+    ran = false;
+    WhenOpen<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+        QCOMPARE(dialog.ScaleCbx->currentText(), QStringLiteral("15"));
+        dialog.WeekStartCbx->setCurrentIndex(dialog.WeekStartCbx->findText(QStringLiteral("Sat")));
+        dialog.WeekEndCbx->setCurrentIndex(dialog.WeekEndCbx->findText(QStringLiteral("Tue")));
+        dialog.ScaleCbx->setCurrentIndex(dialog.ScaleCbx->findText(QStringLiteral("60")));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    }, &ran);
+    form.Options1->trigger();
+    QVERIFY(ran);
+    QCOMPARE(daily->RowCount(), 25);
+    QCOMPARE(weekly->RowCount(), 25);
+    QCOMPARE(daily->ColCount(), 3);
+    QCOMPARE(weekly->ColCount(), 6);
+    QCOMPARE(DayOfWeek(weekly->ColDate(2)), 7);
+    QCOMPARE(DayOfWeek(weekly->ColDate(5)), 3);
+    QCOMPARE(daily->Cells(0, 10), QStringLiteral("9"));
+    boxes = ShownBoxes(daily);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(BoxRows(daily, boxes[0]), qMakePair(10, 11));
+
+    // The weekly page's Today moves only the weekly planner.
+    QTabBar* tabs = form.PageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(form.PageControl->currentWidget(), form.TabSheet2);
+    QTest::mouseClick(weekly->NextButton(), Qt::LeftButton);
+    const TDateTime nextWeek = weekly->ViewDate();
+    QTest::mouseClick(form.ToolBar2->widgetForAction(form.ToolButton2), Qt::LeftButton);
+    const int todayIndex = today.dayOfWeek() - 1;
+    QCOMPARE(weekly->ViewDate(), FromQDate(today) - (todayIndex - 5));
+    QCOMPARE(weekly->ViewDate(), nextWeek - 7);
+    QCOMPARE(ToQDate(daily->ViewDate()), tomorrow);
+    QCOMPARE(panel->text(), todayText);
+
+    // Back on the daily page: select the moved task, then delete it.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QCOMPARE(form.PageControl->currentWidget(), form.TabSheet1);
+    boxes = ShownBoxes(daily);
+    QCOMPARE(boxes.size(), 1);
+    QTest::mouseClick(boxes[0], Qt::LeftButton);
+    QCOMPARE(panel->text(), DateText(tomorrow) + QStringLiteral(" 9:00:00 - ") + DateText(tomorrow)
+                                + QStringLiteral(" 10:00:00 - Team meeting"));
+    OpenContextMenu(boxes[0], boxes[0]->rect().center());
+    QVERIFY(ChooseFromPopup(QStringLiteral("Delete")));
+    QVERIFY(panel->text().isEmpty());
+    QCOMPARE(daily->Items().Count(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(ShownBoxes(daily).isEmpty());
+
+    // File, Close.
+    QMenuBar* menuBar = form.MainMenu;
+    QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(form.File1->menuAction()).center());
+    QTRY_VERIFY(form.File1->isVisible());
+    QVERIFY(ChooseFromPopup(QStringLiteral("&Close")));
+    QTRY_VERIFY(!form.isVisible());
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestMainForm::selectedTaskText_data()
+{
+    QTest::addColumn<TDateTime>("start");
+    QTest::addColumn<TDateTime>("finish");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("text");
+
+    const TDateTime day = EncodeDate(2024, 3, 11);
+    QTest::newRow("times and description")
+        << day + EncodeTime(9, 0, 0, 0) << day + EncodeTime(9, 45, 0, 0) << "Review"
+        << "11.03.2024 9:00:00 - 11.03.2024 9:45:00 - Review";
+    QTest::newRow("midnight start: the date alone")
+        << day << day + EncodeTime(0, 30, 0, 0) << "Night shift" << "11.03.2024 - 11.03.2024 0:30:00 - Night shift";
+    QTest::newRow("midnight finish on the next day")
+        << day + EncodeTime(23, 0, 0, 0) << day + 1 << "Late" << "11.03.2024 23:00:00 - 12.03.2024 - Late";
+    QTest::newRow("empty description: a final separator")
+        << day + EncodeTime(14, 15, 0, 0) << day + EncodeTime(15, 0, 0, 0) << ""
+        << "11.03.2024 14:15:00 - 11.03.2024 15:00:00 - ";
+    QTest::newRow("seconds and a separator in the description")
+        << day + EncodeTime(8, 0, 30, 0) << day + EncodeTime(8, 1, 0, 0) << "A - B"
+        << "11.03.2024 8:00:30 - 11.03.2024 8:01:00 - A - B";
+}
+
+void TestMainForm::selectedTaskText()
+{
+    QFETCH(TDateTime, start);
+    QFETCH(TDateTime, finish);
+    QFETCH(QString, description);
+    QFETCH(QString, text);
+
+    TKaTaskObject task(0);
+    task.Start = start;
+    task.Finish = finish;
+    task.Description = description;
+    m_form->StatusPanel(1)->setText(QStringLiteral("before"));
+    m_form->DoSelectTask(m_form->WeeklyPlanner, &task);
+    QCOMPARE(m_form->StatusPanel(1)->text(), text);
+    QVERIFY(m_form->StatusPanel(0)->text().isEmpty());
+    QVERIFY(m_form->StatusPanel(2)->text().isEmpty());
+
+    m_form->DoUnselectTask(m_form->DailyPlanner, &task);
+    QVERIFY(m_form->StatusPanel(1)->text().isEmpty());
+}
+
+void TestMainForm::selectingAForeignTaskFails()
+{
+    TTaskObject task(0);
+    m_form->StatusPanel(1)->setText(QStringLiteral("before"));
+    try {
+        m_form->DoSelectTask(m_form->DailyPlanner, &task);
+        QFAIL("no error raised");
+    } catch (const EInvalidCast& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Invalid class typecast"));
+    }
+    QCOMPARE(m_form->StatusPanel(1)->text(), QStringLiteral("before"));
+}
+
+void TestMainForm::scaleIndex_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("5") << 5 << 0;
+    QTest::newRow("6") << 6 << 1;
+    QTest::newRow("10") << 10 << 2;
+    QTest::newRow("15") << 15 << 3;
+    QTest::newRow("30") << 30 << 4;
+    QTest::newRow("60") << 60 << 5;
+    QTest::newRow("20: not in the table") << 20 << 6;
+    QTest::newRow("0: not in the table") << 0 << 6;
+    QTest::newRow("255: not in the table") << 255 << 6;
+}
+
+void TestMainForm::scaleIndex()
+{
+    QFETCH(int, scale);
+    QFETCH(int, index);
+    QCOMPARE(ScaleIndex(static_cast<std::uint8_t>(scale)), index);
+}
+
+void TestMainForm::optionsDialogShowsDailyPlannerOptions()
+{
+    // The weekly planner's own options are never read.
+    m_form->DailyPlanner->SetOptions(Options(2, 5, "7:15:30", "16:00:00", 30));
+    m_form->WeeklyPlanner->SetOptions(Options(1, 3, "9:00:00", "12:00:00", 10));
+
+    bool ran = false;
+    WhenOpen<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
+        QCOMPARE(dialog.focusWidget(), dialog.WeekStartCbx);
+        const QStringList days{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        for (QComboBox* list : {dialog.WeekStartCbx, dialog.WeekEndCbx}) {
+            QStringList items;
+            for (int i = 0; i < list->count(); ++i)
+                items.append(list->itemText(i));
+            QCOMPARE(items, days);
+        }
+        QStringList scales;
+        for (int i = 0; i < dialog.ScaleCbx->count(); ++i)
+            scales.append(dialog.ScaleCbx->itemText(i));
+        QCOMPARE(scales, (QStringList{"5", "6", "10", "15", "30", "60"}));
+        QCOMPARE(dialog.WeekStartCbx->currentText(), QStringLiteral("Wed"));
+        QCOMPARE(dialog.WeekEndCbx->currentText(), QStringLiteral("Sat"));
+        QCOMPARE(dialog.DayStartEdit->Text(), QStringLiteral(" 7:15:30"));
+        QCOMPARE(dialog.DayEndEdit->Text(), QStringLiteral("16:00:00"));
+        QCOMPARE(dialog.ScaleCbx->currentText(), QStringLiteral("30"));
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    }, &ran);
+    m_form->Options1->trigger();
+    QVERIFY(ran);
+}
+
+void TestMainForm::optionsGoToBothPlanners_data()
+{
+    QTest::addColumn<OptionsAction>("steps");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<TPlannerOptions>("expected");
+
+    const OptionsAction none = [](TTaskOptionsForm&) {};
+    const auto pick = [](QComboBox* TTaskOptionsForm::*list, const char* text) {
+        return OptionsAction([list, text](TTaskOptionsForm& dialog) {
+            QComboBox* box = dialog.*list;
+            box->setCurrentIndex(box->findText(QLatin1String(text)));
+        });
+    };
+    const auto type = [](TMaskEdit* TTaskOptionsForm::*edit, const char* digits) {
+        return OptionsAction([edit, digits](TTaskOptionsForm& dialog) { ReplaceTime(dialog.*edit, digits); });
+    };
+    const auto both = [](OptionsAction a, OptionsAction b) {
+        return OptionsAction([a, b](TTaskOptionsForm& dialog) {
+            a(dialog);
+            b(dialog);
+        });
+    };
+
+    QTest::newRow("OK without changes: the defaults") << none << true << DefaultPlannerOptions();
+    QTest::newRow("scale 60") << pick(&TTaskOptionsForm::ScaleCbx, "60") << true
+                              << Options(0, 4, "8:00:00", "17:30:00", 60);
+    QTest::newRow("scale 5") << pick(&TTaskOptionsForm::ScaleCbx, "5") << true
+                             << Options(0, 4, "8:00:00", "17:30:00", 5);
+    QTest::newRow("Saturday to Tuesday")
+        << both(pick(&TTaskOptionsForm::WeekStartCbx, "Sat"), pick(&TTaskOptionsForm::WeekEndCbx, "Tue")) << true
+        << Options(5, 1, "8:00:00", "17:30:00", 15);
+    QTest::newRow("day start after day finish")
+        << both(type(&TTaskOptionsForm::DayStartEdit, "180000"), type(&TTaskOptionsForm::DayEndEdit, "080000"))
+        << true << Options(0, 4, "18:00:00", "8:00:00", 15);
+    QTest::newRow("seconds kept") << type(&TTaskOptionsForm::DayStartEdit, "081530") << true
+                                  << Options(0, 4, "8:15:30", "17:30:00", 15);
+    QTest::newRow("Cancel after changes")
+        << both(pick(&TTaskOptionsForm::ScaleCbx, "60"), pick(&TTaskOptionsForm::WeekEndCbx, "Sun")) << false
+        << DefaultPlannerOptions();
+}
+
+void TestMainForm::optionsGoToBothPlanners()
+{
+    QFETCH(OptionsAction, steps);
+    QFETCH(bool, ok);
+    QFETCH(TPlannerOptions, expected);
+
+    TPlanner* daily = m_form->DailyPlanner;
+    TPlanner* weekly = m_form->WeeklyPlanner;
+    const TPlannerOptions weeklyBefore = weekly->PlannerOptions();
+    bool ran = false;
+    WhenOpen<TTaskOptionsForm>([steps, ok](TTaskOptionsForm& dialog) {
+        steps(dialog);
+        QTest::mouseClick(ok ? dialog.OKBtn : dialog.CancelBtn, Qt::LeftButton);
+    }, &ran);
+    m_form->Options1->trigger();
+    QVERIFY(ran);
+
+    QCOMPARE(Describe(daily->PlannerOptions()), Describe(expected));
+    QVERIFY(daily->PlannerOptions() == expected);
+    const TPlannerOptions weeklyExpected = ok ? expected : weeklyBefore;
+    QVERIFY(weekly->PlannerOptions() == weeklyExpected);
+    const int rows = 1440 / expected.Scale + 1;
+    QCOMPARE(daily->RowCount(), rows);
+    QCOMPARE(weekly->RowCount(), rows);
+    QCOMPARE(weekly->ColCount(), 2 + WeekDayCount(weeklyExpected));
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestMainForm::invalidOptionTime_data()
+{
+    QTest::addColumn<QString>("dayStart");
+    QTest::addColumn<QString>("dayEnd");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("start minutes above 59") << " 9:75:00" << "17:30:00" << "' 9:75:00' is not a valid time";
+    QTest::newRow("finish hour above 23") << " 8:00:00" << "24:00:00" << "'24:00:00' is not a valid time";
+    QTest::newRow("finish without minutes") << " 8:00:00" << "17:  :00" << "'17:  :00' is not a valid time";
+    QTest::newRow("both wrong: the start is reported") << "  :  :  " << "24:00:00" << "'  :  :  ' is not a valid time";
+}
+
+void TestMainForm::invalidOptionTime()
+{
+    QFETCH(QString, dayStart);
+    QFETCH(QString, dayEnd);
+    QFETCH(QString, message);
+
+    TPlanner* daily = m_form->DailyPlanner;
+    TPlanner* weekly = m_form->WeeklyPlanner;
+    const TPlannerOptions before = daily->PlannerOptions();
+    const int dailyRows = daily->RowCount();
+    const int weeklyCols = weekly->ColCount();
+
+    bool ran = false;
+    const auto fill = [=](TTaskOptionsForm& dialog) {
+        dialog.ScaleCbx->setCurrentIndex(dialog.ScaleCbx->findText(QStringLiteral("60")));
+        dialog.WeekEndCbx->setCurrentIndex(dialog.WeekEndCbx->findText(QStringLiteral("Sun")));
+        dialog.DayStartEdit->SetText(dayStart);
+        dialog.DayEndEdit->SetText(dayEnd);
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    };
+    // Through the event loop, which shows what the command raises.
+    TMainForm* form = m_form.get();
+    QMetaObject::invokeMethod(qApp, [form, fill, &ran] {
+        WhenOpen<TTaskOptionsForm>(fill, &ran);
+        form->Options1->trigger();
+    }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
+    QTRY_COMPARE(m_messages->Texts(), QStringList{message});
+    QCOMPARE(m_messages->Messages().first().Kind, TMessageKind::Error);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QVERIFY(daily->PlannerOptions() == before);
+    QVERIFY(weekly->PlannerOptions() == before);
+    QCOMPARE(daily->RowCount(), dailyRows);
+    QCOMPARE(weekly->RowCount(), dailyRows);
+    QCOMPARE(weekly->ColCount(), weeklyCols);
+}
+
+TOLMECA_TEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,796 @@
+#include "Bitmaps.h"
+#include "DateTime.h"
+#include "FormatSettings.h"
+#include "KaObjects.h"
+#include "MessageRecorder.h"
+#include "PaintRecorder.h"
+#include "TaskFrm.h"
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using FormAction = std::function<void(TTaskForm&)>;
+Q_DECLARE_METATYPE(FormAction)
+
+namespace {
+
+const QDate CalendarDay(2024, 3, 11);
+TDateTime TaskDay()
+{
+    return FromQDate(CalendarDay);
+}
+
+// A task as a new selection from 9:15 to the slot of 10:45 hands it to the dialog.
+std::unique_ptr<TKaTaskObject> NewTask()
+{
+    auto task = std::make_unique<TKaTaskObject>(0);
+    task->Start = TaskDay() + EncodeTime(9, 15, 0, 0);
+    task->Finish = TaskDay() + EncodeTime(10, 45, 0, 0);
+    return task;
+}
+
+void SetEveryDetail(TKaTaskObject& task)
+{
+    task.Description = QStringLiteral("Board meeting");
+    task.Where = QStringLiteral("Room 4");
+    task.Notes = QStringLiteral("Agenda\nMinutes");
+    task.RemindEvery = 30;
+    task.Private = true;
+    task.Priority = 2;
+    task.TaskType = 1;
+    task.State = 1;
+}
+
+// Every field, so that a comparison names the field that differs.
+QStringList Fields(const TKaTaskObject& task)
+{
+    return {
+        QStringLiteral("Start=%1").arg(task.Start, 0, 'g', 17),
+        QStringLiteral("Finish=%1").arg(task.Finish, 0, 'g', 17),
+        QStringLiteral("ID=%1").arg(task.ID),
+        QStringLiteral("Description=") + task.Description,
+        QStringLiteral("Where=") + task.Where,
+        QStringLiteral("Notes=") + task.Notes,
+        QStringLiteral("RemindEvery=%1").arg(task.RemindEvery),
+        QStringLiteral("Private=%1").arg(task.Private),
+        QStringLiteral("Priority=%1").arg(task.Priority),
+        QStringLiteral("TaskType=%1").arg(task.TaskType),
+        QStringLiteral("State=%1").arg(task.State),
+    };
+}
+
+QStringList ItemTexts(const QComboBox* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->itemText(i));
+    return texts;
+}
+
+void PressOk(TTaskForm& form)
+{
+    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+}
+
+void PressCancel(TTaskForm& form)
+{
+    QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+}
+
+// Enter where the focus is: the default button takes it unless the focus widget does.
+void PressEnter(TTaskForm& form)
+{
+    QWidget* target = form.focusWidget() ? form.focusWidget() : &form;
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+void ReplaceTime(TMaskEdit* edit, const char* digits)
+{
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QLatin1String(digits));
+}
+
+void TypeReminder(TTaskForm& form, const char* text)
+{
+    QTest::mouseClick(form.EveryEdit, Qt::LeftButton);
+    QTest::keyClick(form.EveryEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.EveryEdit, QLatin1String(text));
+}
+
+// Opens the task dialog on the task the way the planner does and runs the
+// test's steps on it once it shows. Steps that leave it open are followed by
+// Cancel with valid times, so that a failed step cannot hang the test.
+bool EditWith(TKaTaskObject& task, const FormAction& steps, bool* ran = nullptr)
+{
+    QTimer::singleShot(0, qApp, [steps, ran] {
+        auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
+        QVERIFY2(form, "no task dialog open");
+        [&] {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form));
+            if (ran)
+                *ran = true;
+            steps(*form);
+        }();
+        if (form->isVisible()) {
+            form->StartTimeEdit->SetText(QStringLiteral("0:00:00"));
+            form->EndTimeEdit->SetText(QStringLiteral("0:00:00"));
+            form->CancelBtn->click();
+        }
+    });
+    return task.Insert();
+}
+
+} // namespace
+
+class TestTaskForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void newTaskDefaults();
+    void okWithoutChangesKeepsTask_data();
+    void okWithoutChangesKeepsTask();
+    void enteredValuesAreStored();
+    void updateIsTheSameDialog();
+
+    void remindShowsAndHidesEveryControls();
+    void storedReminder_data();
+    void storedReminder();
+    void nonNumericReminderRefused_data();
+    void nonNumericReminderRefused();
+
+    void startAfterFinish_data();
+    void startAfterFinish();
+    void closingWithoutOkLeavesTaskUntouched_data();
+    void closingWithoutOkLeavesTaskUntouched();
+    void locationButtons();
+    void dateOnlyChangeKeepsTimes_data();
+    void dateOnlyChangeKeepsTimes();
+
+    void invalidTime_data();
+    void invalidTime();
+    void timeFieldLosesFocus_data();
+    void timeFieldLosesFocus();
+    void escapeAbandonsTimeChange();
+
+    void typeListItem_data();
+    void typeListItem();
+
+private:
+    std::unique_ptr<TBitmapsScope> m_bitmaps;
+    TFormatSettings m_savedFormat;
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+void TestTaskForm::initTestCase()
+{
+    m_bitmaps = std::make_unique<TBitmapsScope>();
+    m_savedFormat = FormatSettings();
+    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+}
+
+void TestTaskForm::cleanupTestCase()
+{
+    FormatSettings() = m_savedFormat;
+    m_bitmaps.reset();
+}
+
+void TestTaskForm::init()
+{
+    m_messages = std::make_unique<MessageRecorder>();
+}
+
+void TestTaskForm::cleanup()
+{
+    m_messages.reset();
+}
+
+void TestTaskForm::newTaskDefaults()
+{
+    const auto task = NewTask();
+    const QStringList before = Fields(*task);
+    bool ran = false;
+    const bool result = EditWith(*task, [](TTaskForm& form) {
+        QCOMPARE(form.windowTitle(), QStringLiteral("Task"));
+        QCOMPARE(form.PageControl->currentWidget(), form.GeneralSheet);
+        QCOMPARE(form.focusWidget(), form.DescEdit);
+        QCOMPARE(form.StartTimeEdit->Text(), QStringLiteral(" 9:15:00"));
+        QCOMPARE(form.EndTimeEdit->Text(), QStringLiteral("10:45:00"));
+        QCOMPARE(form.StartDateEdit->date(), CalendarDay);
+        QCOMPARE(form.EndDateEdit->date(), CalendarDay);
+        QCOMPARE(ItemTexts(form.TypeCbx), (QStringList{"Task", "Meeting", "Event"}));
+        QCOMPARE(ItemTexts(form.StatusCbx), (QStringList{"Active", "Complete", "Suspend"}));
+        QCOMPARE(ItemTexts(form.PriorityCbx), (QStringList{"Low", "Normal", "High"}));
+        QCOMPARE(form.TypeCbx->currentText(), QStringLiteral("Task"));
+        QCOMPARE(form.StatusCbx->currentText(), QStringLiteral("Active"));
+        QCOMPARE(form.PriorityCbx->currentText(), QStringLiteral("Normal"));
+        QVERIFY(!form.ReminderChk->isChecked());
+        QVERIFY(!form.EveryLabel->isVisible());
+        QVERIFY(!form.EveryEdit->isVisible());
+        QVERIFY(!form.Label10->isVisible());
+        QVERIFY(!form.PrivateChk->isChecked());
+        QVERIFY(form.DescEdit->text().isEmpty());
+        QVERIFY(form.WhereEdit->text().isEmpty());
+        QVERIFY(form.NotesMemo->toPlainText().isEmpty());
+        PressCancel(form);
+    }, &ran);
+    QVERIFY(ran);
+    QVERIFY(!result);
+    QCOMPARE(Fields(*task), before);
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestTaskForm::okWithoutChangesKeepsTask_data()
+{
+    QTest::addColumn<bool>("everyDetail");
+    QTest::addColumn<int>("taskType");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<TDateTime>("finish");
+
+    QTest::newRow("new task") << false << 0 << 0 << 1 << TaskDay() + EncodeTime(10, 45, 0, 0);
+    QTest::newRow("every detail, meeting, complete, high") << true << 1 << 1 << 2 << TaskDay() + EncodeTime(10, 45, 0, 0);
+    QTest::newRow("event, suspended, low") << false << 2 << 2 << 0 << TaskDay() + EncodeTime(10, 45, 0, 0);
+    QTest::newRow("seconds and a later day") << true << 0 << 0 << 1 << TaskDay() + 3 + EncodeTime(23, 59, 59, 0);
+}
+
+void TestTaskForm::okWithoutChangesKeepsTask()
+{
+    QFETCH(bool, everyDetail);
+    QFETCH(int, taskType);
+    QFETCH(int, state);
+    QFETCH(int, priority);
+    QFETCH(TDateTime, finish);
+
+    const auto task = NewTask();
+    if (everyDetail)
+        SetEveryDetail(*task);
+    task->TaskType = static_cast<std::uint8_t>(taskType);
+    task->State = static_cast<std::uint8_t>(state);
+    task->Priority = static_cast<std::uint8_t>(priority);
+    task->Finish = finish;
+    const QStringList before = Fields(*task);
+
+    QVERIFY(EditWith(*task, PressOk));
+    QCOMPARE(Fields(*task), before);
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestTaskForm::enteredValuesAreStored()
+{
+    const auto task = NewTask();
+    QVERIFY(EditWith(*task, [](TTaskForm& form) {
+        ReplaceTime(form.StartTimeEdit, "083000");
+        ReplaceTime(form.EndTimeEdit, "114515");
+        QTest::keyClicks(form.DescEdit, QStringLiteral("Dentist"));
+        QTest::keyClicks(form.WhereEdit, QStringLiteral("Main street 5"));
+        QTest::keyClick(form.TypeCbx, Qt::Key_Down);
+        QTest::keyClick(form.StatusCbx, Qt::Key_Down);
+        QTest::keyClick(form.StatusCbx, Qt::Key_Down);
+        QTest::keyClick(form.PriorityCbx, Qt::Key_Up);
+        QTest::mouseClick(form.PrivateChk, Qt::LeftButton);
+        form.PageControl->setCurrentWidget(form.NotesSheet);
+        QTest::keyClicks(form.NotesMemo, QStringLiteral("Bring the card"));
+        PressOk(form);
+    }));
+
+    QCOMPARE(task->Start, TaskDay() + EncodeTime(8, 30, 0, 0));
+    QCOMPARE(task->Finish, TaskDay() + EncodeTime(11, 45, 15, 0));
+    QCOMPARE(task->Description, QStringLiteral("Dentist"));
+    QCOMPARE(task->Where, QStringLiteral("Main street 5"));
+    QCOMPARE(task->Notes, QStringLiteral("Bring the card"));
+    QCOMPARE(task->TaskType, 1);
+    QCOMPARE(task->State, 2);
+    QCOMPARE(task->Priority, 0);
+    QVERIFY(task->Private);
+    QCOMPARE(task->RemindEvery, 0);
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestTaskForm::updateIsTheSameDialog()
+{
+    const auto task = NewTask();
+    SetEveryDetail(*task);
+    QTimer::singleShot(0, qApp, [] {
+        auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
+        QVERIFY(form);
+        QCOMPARE(form->DescEdit->text(), QStringLiteral("Board meeting"));
+        form->DescEdit->setText(QStringLiteral("Board meeting, moved"));
+        PressOk(*form);
+    });
+    QVERIFY(task->Update());
+    QCOMPARE(task->Description, QStringLiteral("Board meeting, moved"));
+
+    QTimer::singleShot(0, qApp, [] {
+        auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
+        QVERIFY(form);
+        form->DescEdit->setText(QStringLiteral("Dropped"));
+        PressCancel(*form);
+    });
+    QVERIFY(!task->Update());
+    QCOMPARE(task->Description, QStringLiteral("Board meeting, moved"));
+}
+
+void TestTaskForm::remindShowsAndHidesEveryControls()
+{
+    const auto task = NewTask();
+    EditWith(*task, [](TTaskForm& form) {
+        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
+        QVERIFY(form.ReminderChk->isChecked());
+        QVERIFY(form.EveryLabel->isVisible());
+        QVERIFY(form.EveryEdit->isVisible());
+        QVERIFY(form.Label10->isVisible());
+        QCOMPARE(form.EveryLabel->text(), QStringLiteral("every"));
+        QCOMPARE(form.Label10->text(), QStringLiteral("minute"));
+        QCOMPARE(form.EveryEdit->Text(), QStringLiteral("15"));
+
+        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
+        QVERIFY(!form.ReminderChk->isChecked());
+        QVERIFY(!form.EveryLabel->isVisible());
+        QVERIFY(!form.EveryEdit->isVisible());
+        QVERIFY(!form.Label10->isVisible());
+        PressCancel(form);
+    });
+
+    task->RemindEvery = 45;
+    EditWith(*task, [](TTaskForm& form) {
+        QVERIFY(form.ReminderChk->isChecked());
+        QVERIFY(form.EveryLabel->isVisible());
+        QVERIFY(form.EveryEdit->isVisible());
+        QVERIFY(form.Label10->isVisible());
+        QCOMPARE(form.EveryEdit->Text(), QStringLiteral("45"));
+        PressCancel(form);
+    });
+}
+
+void TestTaskForm::storedReminder_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<FormAction>("steps");
+    QTest::addColumn<int>("stored");
+
+    const FormAction tick = [](TTaskForm& form) { QTest::mouseClick(form.ReminderChk, Qt::LeftButton); };
+    const auto then = [](FormAction first, FormAction second) {
+        return FormAction([first, second](TTaskForm& form) {
+            first(form);
+            second(form);
+        });
+    };
+    const FormAction ok = PressOk;
+    const FormAction enterInSpinEdit = [](TTaskForm& form) { QTest::keyClick(form.EveryEdit, Qt::Key_Return); };
+    const FormAction leaveSpinEdit = [](TTaskForm& form) {
+        QTest::keyClick(form.EveryEdit, Qt::Key_Tab);
+        QVERIFY(!form.EveryEdit->hasFocus());
+    };
+    const auto type = [](const char* text) {
+        return FormAction([text](TTaskForm& form) { TypeReminder(form, text); });
+    };
+
+    QTest::newRow("ticked: the offered 15") << 0 << then(tick, ok) << 15;
+    QTest::newRow("ticked, changed, unticked") << 0 << then(then(tick, type("40")), then(tick, ok)) << 0;
+    QTest::newRow("loaded reminder unticked") << 30 << then(tick, ok) << 0;
+    QTest::newRow("loaded reminder kept") << 30 << ok << 30;
+    QTest::newRow("negative reminder loads unticked") << -3 << ok << 0;
+    QTest::newRow("typed 25") << 0 << then(then(tick, type("25")), ok) << 25;
+    QTest::newRow("typed 75, Enter in the spin edit: as typed")
+        << 0 << then(then(tick, type("75")), enterInSpinEdit) << 75;
+    QTest::newRow("typed 0, Enter in the spin edit: as typed")
+        << 0 << then(then(tick, type("0")), enterInSpinEdit) << 0;
+    QTest::newRow("typed 75, focus left first: brought to 59")
+        << 0 << then(then(tick, type("75")), then(leaveSpinEdit, ok)) << 59;
+    QTest::newRow("typed 0, focus left first: brought to 1")
+        << 0 << then(then(tick, type("0")), then(leaveSpinEdit, ok)) << 1;
+}
+
+void TestTaskForm::storedReminder()
+{
+    QFETCH(int, loaded);
+    QFETCH(FormAction, steps);
+    QFETCH(int, stored);
+
+    const auto task = NewTask();
+    task->RemindEvery = loaded;
+    QVERIFY(EditWith(*task, steps));
+    QCOMPARE(task->RemindEvery, stored);
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestTaskForm::nonNumericReminderRefused_data()
+{
+    QTest::addColumn<QString>("reminderText");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("lone minus") << "-" << true << "'-' is not a valid integer value";
+    QTest::newRow("empty field") << "" << true << "'' is not a valid integer value";
+    QTest::newRow("decimal") << "1.5" << true << "'1.5' is not a valid integer value";
+    QTest::newRow("unticked: the text is not read") << "-" << false << "";
+}
+
+void TestTaskForm::nonNumericReminderRefused()
+{
+    QFETCH(QString, reminderText);
+    QFETCH(bool, ticked);
+    QFETCH(QString, message);
+
+    const auto task = NewTask();
+    task->Description = QStringLiteral("Original");
+    const QStringList before = Fields(*task);
+    const bool refused = !message.isEmpty();
+    MessageRecorder* messages = m_messages.get();
+
+    const bool result = EditWith(*task, [&](TTaskForm& form) {
+        form.DescEdit->setText(QStringLiteral("Changed"));
+        ReplaceTime(form.StartTimeEdit, "080000");
+        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
+        form.EveryEdit->findChild<QLineEdit*>()->setText(reminderText);
+        if (!ticked)
+            QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
+        PressOk(form);
+        if (!refused)
+            return;
+        QCOMPARE(messages->Texts(), QStringList{message});
+        QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.ModalResult(), 0);
+        QCOMPARE(Fields(*task), before);
+        QCOMPARE(form.DescEdit->text(), QStringLiteral("Changed"));
+
+        form.EveryEdit->findChild<QLineEdit*>()->setText(QStringLiteral("20"));
+        PressOk(form);
+    });
+
+    QVERIFY(result);
+    QCOMPARE(task->Description, QStringLiteral("Changed"));
+    QCOMPARE(task->Start, TaskDay() + EncodeTime(8, 0, 0, 0));
+    QCOMPARE(task->RemindEvery, refused ? 20 : 0);
+    QCOMPARE(messages->Texts().size(), refused ? 1 : 0);
+}
+
+void TestTaskForm::startAfterFinish_data()
+{
+    QTest::addColumn<QString>("finishTime");
+    QTest::addColumn<int>("finishDayShift");
+    QTest::addColumn<bool>("pressOk");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<TDateTime>("storedFinish");
+
+    // The start is 9:15:00 on the task's day.
+    QTest::newRow("finish a minute earlier, OK") << " 9:14:00" << 0 << true << true << 0.0;
+    QTest::newRow("finish a second earlier, OK") << " 9:14:59" << 0 << true << true << 0.0;
+    QTest::newRow("finish a day earlier, OK") << "10:45:00" << -1 << true << true << 0.0;
+    QTest::newRow("finish earlier, Cancel") << " 9:14:00" << 0 << false << false << 0.0;
+    QTest::newRow("finish equal to start, OK") << " 9:15:00" << 0 << true << false << TaskDay() + EncodeTime(9, 15, 0, 0);
+    QTest::newRow("earlier time on a later day, OK")
+        << " 8:00:00" << 1 << true << false << TaskDay() + 1 + EncodeTime(8, 0, 0, 0);
+}
+
+void TestTaskForm::startAfterFinish()
+{
+    QFETCH(QString, finishTime);
+    QFETCH(int, finishDayShift);
+    QFETCH(bool, pressOk);
+    QFETCH(bool, refused);
+    QFETCH(TDateTime, storedFinish);
+
+    const auto task = NewTask();
+    const QStringList before = Fields(*task);
+    MessageRecorder* messages = m_messages.get();
+
+    const bool result = EditWith(*task, [&](TTaskForm& form) {
+        form.DescEdit->setText(QStringLiteral("Entered"));
+        form.EndTimeEdit->SetText(finishTime);
+        form.EndDateEdit->setDate(CalendarDay.addDays(finishDayShift));
+        if (!pressOk) {
+            PressCancel(form);
+            return;
+        }
+        PressOk(form);
+        if (!refused)
+            return;
+        QCOMPARE(messages->Texts(), QStringList{QStringLiteral("The time of start exceeds time of end.")});
+        QCOMPARE(messages->Messages().first().Kind, TMessageKind::Information);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.ModalResult(), 0);
+        QCOMPARE(form.EndTimeEdit->Text(), finishTime);
+        QCOMPARE(form.DescEdit->text(), QStringLiteral("Entered"));
+        QCOMPARE(Fields(*task), before);
+        PressCancel(form);
+        QVERIFY(!form.isVisible());
+    });
+
+    const bool accepted = pressOk && !refused;
+    QCOMPARE(result, accepted);
+    if (accepted) {
+        QCOMPARE(task->Finish, storedFinish);
+        QCOMPARE(task->Description, QStringLiteral("Entered"));
+    } else {
+        QCOMPARE(Fields(*task), before);
+    }
+    QCOMPARE(messages->Texts().size(), refused ? 1 : 0);
+}
+
+void TestTaskForm::closingWithoutOkLeavesTaskUntouched_data()
+{
+    QTest::addColumn<FormAction>("close");
+
+    QTest::newRow("Cancel") << FormAction(PressCancel);
+    QTest::newRow("Esc") << FormAction([](TTaskForm& form) { QTest::keyClick(form.DescEdit, Qt::Key_Escape); });
+    QTest::newRow("window close command") << FormAction([](TTaskForm& form) { form.close(); });
+}
+
+void TestTaskForm::closingWithoutOkLeavesTaskUntouched()
+{
+    QFETCH(FormAction, close);
+
+    const auto task = NewTask();
+    SetEveryDetail(*task);
+    const QStringList before = Fields(*task);
+    const bool result = EditWith(*task, [close](TTaskForm& form) {
+        ReplaceTime(form.StartTimeEdit, "070000");
+        form.EndDateEdit->setDate(CalendarDay.addDays(2));
+        form.DescEdit->setText(QStringLiteral("Other"));
+        form.WhereEdit->setText(QStringLiteral("Elsewhere"));
+        form.NotesMemo->setPlainText(QStringLiteral("More"));
+        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
+        QTest::mouseClick(form.PrivateChk, Qt::LeftButton);
+        form.TypeCbx->setCurrentIndex(2);
+        form.StatusCbx->setCurrentIndex(0);
+        form.PriorityCbx->setCurrentIndex(0);
+        close(form);
+        QVERIFY(!form.isVisible());
+    });
+    QVERIFY(!result);
+    QCOMPARE(Fields(*task), before);
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestTaskForm::locationButtons()
+{
+    const auto task = NewTask();
+    task->Where = QStringLiteral("Office");
+    QVERIFY(EditWith(*task, [](TTaskForm& form) {
+        QTest::mouseClick(form.LocationBtn, Qt::LeftButton);
+        QCOMPARE(form.WhereEdit->text(), QStringLiteral("Office"));
+        QTest::mouseClick(form.LocationClearBtn, Qt::LeftButton);
+        QVERIFY(form.WhereEdit->text().isEmpty());
+        PressOk(form);
+    }));
+    QVERIFY(task->Where.isEmpty());
+}
+
+void TestTaskForm::dateOnlyChangeKeepsTimes_data()
+{
+    QTest::addColumn<int>("startShift");
+    QTest::addColumn<int>("finishShift");
+
+    QTest::newRow("both two days later") << 2 << 2;
+    QTest::newRow("finish a day later") << 0 << 1;
+    QTest::newRow("both a week earlier") << -7 << -7;
+    QTest::newRow("across a month end") << 21 << 22;
+}
+
+void TestTaskForm::dateOnlyChangeKeepsTimes()
+{
+    QFETCH(int, startShift);
+    QFETCH(int, finishShift);
+
+    const auto task = NewTask();
+    QVERIFY(EditWith(*task, [=](TTaskForm& form) {
+        form.StartDateEdit->setDate(CalendarDay.addDays(startShift));
+        form.EndDateEdit->setDate(CalendarDay.addDays(finishShift));
+        PressOk(form);
+    }));
+    QCOMPARE(task->Start, TaskDay() + startShift + EncodeTime(9, 15, 0, 0));
+    QCOMPARE(task->Finish, TaskDay() + finishShift + EncodeTime(10, 45, 0, 0));
+}
+
+void TestTaskForm::invalidTime_data()
+{
+    QTest::addColumn<FormAction>("steps");
+    QTest::addColumn<QString>("message");
+
+    const auto setTimes = [](QString start, QString finish, FormAction close) {
+        return FormAction([=](TTaskForm& form) {
+            if (!start.isNull())
+                form.StartTimeEdit->SetText(start);
+            if (!finish.isNull())
+                form.EndTimeEdit->SetText(finish);
+            close(form);
+        });
+    };
+    const FormAction ok = PressOk;
+    const FormAction cancel = PressCancel;
+
+    QTest::newRow("start minutes above 59, OK") << setTimes(" 9:75:00", {}, ok) << "' 9:75:00' is not a valid time";
+    QTest::newRow("start typed with hour 25, OK")
+        << FormAction([](TTaskForm& form) {
+               ReplaceTime(form.StartTimeEdit, "250000");
+               PressOk(form);
+           })
+        << "'25:00:00' is not a valid time";
+    QTest::newRow("finish seconds above 59, OK") << setTimes({}, "10:00:60", ok) << "'10:00:60' is not a valid time";
+    QTest::newRow("finish without minutes, Cancel")
+        << setTimes({}, "10:  :00", cancel) << "'10:  :00' is not a valid time";
+    QTest::newRow("start without any digit, Cancel") << setTimes("  :  :  ", {}, cancel) << "'  :  :  ' is not a valid time";
+    QTest::newRow("both wrong: the start is reported")
+        << setTimes(" 9:75:00", "10:00:60", ok) << "' 9:75:00' is not a valid time";
+    QTest::newRow("incomplete start confirmed with Enter")
+        << FormAction([](TTaskForm& form) {
+               QTest::mouseClick(form.StartTimeEdit, Qt::LeftButton);
+               QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
+               QTest::keyClick(form.StartTimeEdit, Qt::Key_Left);
+               QTest::keyClick(form.StartTimeEdit, Qt::Key_Left);
+               QTest::keyClick(form.StartTimeEdit, Qt::Key_Backspace);
+               QCOMPARE(form.StartTimeEdit->Text(), QStringLiteral(" 9:1 :00"));
+               PressEnter(form);
+               QCOMPARE(form.focusWidget(), form.StartTimeEdit);
+           })
+        << "' 9:1 :00' is not a valid time";
+}
+
+void TestTaskForm::invalidTime()
+{
+    QFETCH(FormAction, steps);
+    QFETCH(QString, message);
+
+    const auto task = NewTask();
+    const QStringList before = Fields(*task);
+    MessageRecorder* messages = m_messages.get();
+    const bool result = EditWith(*task, [&](TTaskForm& form) {
+        steps(form);
+        QCOMPARE(messages->Texts(), QStringList{message});
+        QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.ModalResult(), 0);
+
+        form.StartTimeEdit->SetText(QStringLiteral(" 9:30:00"));
+        form.EndTimeEdit->SetText(QStringLiteral("10:00:00"));
+        PressCancel(form);
+        QVERIFY(!form.isVisible());
+    });
+    QVERIFY(!result);
+    QCOMPARE(Fields(*task), before);
+    QCOMPARE(messages->Texts().size(), 1);
+}
+
+void TestTaskForm::timeFieldLosesFocus_data()
+{
+    QTest::addColumn<FormAction>("edit");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("a required digit cleared") << FormAction([](TTaskForm& form) {
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Backspace);
+    }) << true;
+    QTest::newRow("every digit cleared") << FormAction([](TTaskForm& form) {
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Delete);
+    }) << true;
+    QTest::newRow("the optional hour digit cleared") << FormAction([](TTaskForm& form) {
+        form.StartTimeEdit->SetText(QStringLiteral("10:45:00"));
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Home);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Delete);
+    }) << false;
+    QTest::newRow("a digit typed over") << FormAction([](TTaskForm& form) {
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Left);
+        QTest::keyClicks(form.StartTimeEdit, QStringLiteral("5"));
+    }) << false;
+    QTest::newRow("untouched") << FormAction([](TTaskForm&) {}) << false;
+}
+
+void TestTaskForm::timeFieldLosesFocus()
+{
+    QFETCH(FormAction, edit);
+    QFETCH(bool, refused);
+
+    const auto task = NewTask();
+    MessageRecorder* messages = m_messages.get();
+    EditWith(*task, [&](TTaskForm& form) {
+        QTest::mouseClick(form.StartTimeEdit, Qt::LeftButton);
+        QVERIFY(form.StartTimeEdit->hasFocus());
+        edit(form);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Tab);
+        QVERIFY(!form.StartTimeEdit->hasFocus());
+        QCoreApplication::processEvents();
+
+        if (refused) {
+            QCOMPARE(messages->Texts(),
+                     QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes")});
+            QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
+            QTRY_VERIFY(form.StartTimeEdit->hasFocus());
+        } else {
+            QVERIFY(messages->Texts().isEmpty());
+            QVERIFY(!form.StartTimeEdit->hasFocus());
+        }
+        QVERIFY(form.isVisible());
+        PressCancel(form);
+    });
+}
+
+void TestTaskForm::escapeAbandonsTimeChange()
+{
+    const auto task = NewTask();
+    QVERIFY(EditWith(*task, [](TTaskForm& form) {
+        QTest::mouseClick(form.StartTimeEdit, Qt::LeftButton);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Backspace);
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Escape);
+        QCOMPARE(form.StartTimeEdit->Text(), QStringLiteral(" 9:15:00"));
+        QVERIFY(form.isVisible());
+        QTest::keyClick(form.StartTimeEdit, Qt::Key_Tab);
+        PressOk(form);
+    }));
+    QCOMPARE(task->Start, TaskDay() + EncodeTime(9, 15, 0, 0));
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void TestTaskForm::typeListItem_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("task") << 0 << false << "Task";
+    QTest::newRow("meeting, focused") << 1 << true << "Meeting";
+    QTest::newRow("event") << 2 << false << "Event";
+}
+
+void TestTaskForm::typeListItem()
+{
+    QFETCH(int, index);
+    QFETCH(bool, focused);
+    QFETCH(QString, text);
+
+    const QPixmap* icons[] = {BmpTask, BmpHandshake, BmpEvent};
+    const QPixmap& icon = *icons[index];
+    TTaskForm form;
+    form.FillLists();
+    const QRect rect(5, 3, 105, 16);
+    const QRgb background = qRgb(0x12, 0x34, 0x56);
+
+    QImage image(120, 24, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    form.TypeCbxDrawItem(painter, index, rect, focused);
+    painter.end();
+    const QImage picture = icon.toImage().convertToFormat(QImage::Format_RGB32);
+    // The focus frame runs over the picture's outer pixels.
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 16; ++x)
+            QCOMPARE(image.pixel(rect.x() + x, rect.y() + y), picture.pixel(x, y));
+    // The top line lies outside the text's rectangle: only a focus frame touches it.
+    bool frame = false;
+    for (int x = rect.x() + 18; x < rect.x() + rect.width(); ++x)
+        frame = frame || image.pixel(x, rect.y()) != background;
+    QCOMPARE(frame, focused);
+
+    PaintRecorder recorder(120, 24);
+    QPainter recording(&recorder);
+    form.TypeCbxDrawItem(recording, index, rect, focused);
+    recording.end();
+    QCOMPARE(recorder.Texts().size(), 1);
+    const PaintRecorder::Text& drawn = recorder.Texts().first();
+    QCOMPARE(drawn.String, text);
+    QCOMPARE(drawn.Position.x(), double(rect.x() + 16 + 2));
+    QCOMPARE(qRound(drawn.Position.y() - QFontMetricsF(drawn.Font, &recorder).ascent()), rect.y() + 1);
+}
+
+TOLMECA_TEST_MAIN(TestTaskForm)
+#include "tst_taskform.moc"

@@ -1,0 +1,1019 @@
+#include "PlannerComp.h"
+
+#include "Colors.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "MessageRecorder.h"
+#include "TestMain.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+const QStringList DayNamesOfWeek = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                                    QStringLiteral("Thu"), QStringLiteral("Fri")};
+
+// Row height 16 plus a grid line of 1.
+constexpr int Pitch = 17;
+
+TDateTime Monday()
+{
+    return EncodeDate(1999, 12, 13);
+}
+
+struct Slot
+{
+    int Day = 0; // 0 = Monday
+    int Hour = 0;
+    int Minute = 0;
+
+    int Col() const { return 2 + Day; }
+    // Rows of 15 minutes below the header row.
+    int Row() const { return Hour * 4 + Minute / 15 + 1; }
+    TDateTime When() const { return Monday() + Day + EncodeTime(Hour, Minute, 0, 0); }
+};
+
+void ParseTime(const QString& text, int& hour, int& minute)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    hour = parts.value(0).toInt();
+    minute = parts.value(1).toInt();
+}
+
+// "Wed 9:15"
+Slot ParseSlot(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(' '));
+    Slot slot;
+    slot.Day = static_cast<int>(DayNamesOfWeek.indexOf(parts.value(0)));
+    ParseTime(parts.value(1), slot.Hour, slot.Minute);
+    return slot;
+}
+
+// "Mon 8:00-Wed 9:00"
+void ParseSpan(const QString& text, Slot& start, Slot& finish)
+{
+    const QStringList ends = text.split(QLatin1Char('-'));
+    start = ParseSlot(ends.value(0));
+    finish = ParseSlot(ends.value(1));
+}
+
+// One expected box, written "Tue 1/2 0:00-9:00": the day column, the box's
+// place among the n boxes that share the column, and the slots it covers.
+struct ExpectedBox
+{
+    int Col = 0;
+    int K = 0;
+    int N = 1;
+    int FirstRow = 0;
+    int LastRow = 0;
+};
+
+QList<ExpectedBox> ParseBoxes(const QString& text)
+{
+    QList<ExpectedBox> boxes;
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList fields = part.trimmed().split(QLatin1Char(' '));
+        const QStringList share = fields.value(1).split(QLatin1Char('/'));
+        const QStringList rows = fields.value(2).split(QLatin1Char('-'));
+        ExpectedBox box;
+        box.Col = 2 + static_cast<int>(DayNamesOfWeek.indexOf(fields.value(0)));
+        box.K = share.value(0).toInt();
+        box.N = share.value(1).toInt();
+        Slot first, last;
+        ParseTime(rows.value(0), first.Hour, first.Minute);
+        ParseTime(rows.value(1), last.Hour, last.Minute);
+        box.FirstRow = first.Row();
+        box.LastRow = last.Row();
+        boxes.append(box);
+    }
+    return boxes;
+}
+
+class Task : public TTaskObject
+{
+public:
+    Task(int id, std::set<const TTaskObject*>& live) : TTaskObject(id), m_live(live) { m_live.insert(this); }
+    ~Task() override { m_live.erase(this); }
+
+    bool Insert() override
+    {
+        StartAtInsert = Start;
+        FinishAtInsert = Finish;
+        if (InsertThrows)
+            throw Exception(QStringLiteral("Task dialog failed"));
+        return InsertResult;
+    }
+    bool Update() override
+    {
+        if (!UpdateResult)
+            return false;
+        if (OnUpdate)
+            OnUpdate(*this);
+        return true;
+    }
+    bool Delete() override { return DeleteResult; }
+
+    bool InsertResult = true;
+    bool InsertThrows = false;
+    bool UpdateResult = true;
+    bool DeleteResult = true;
+    std::function<void(Task&)> OnUpdate;
+    TDateTime StartAtInsert = -1;
+    TDateTime FinishAtInsert = -1;
+
+private:
+    std::set<const TTaskObject*>& m_live;
+};
+
+enum class CreateMode { Keep, InsertRefuses, InsertThrows, NoTask, NoHandler };
+
+struct TaskEvent
+{
+    QString Kind;
+    const TTaskObject* Task = nullptr;
+    bool TaskAlive = false;
+    // Whether the planner's SelectedItem held the task when the event came.
+    bool WhileSelected = false;
+
+    friend bool operator==(const TaskEvent&, const TaskEvent&) = default;
+};
+
+char* toString(const TaskEvent& event)
+{
+    return qstrdup(QStringLiteral("%1(task %2, %3, %4)")
+                       .arg(event.Kind)
+                       .arg(event.Task ? event.Task->ID : -1)
+                       .arg(event.TaskAlive ? QStringLiteral("alive") : QStringLiteral("freed"))
+                       .arg(event.WhileSelected ? QStringLiteral("selected") : QStringLiteral("not selected"))
+                       .toUtf8()
+                       .constData());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CreateMode)
+Q_DECLARE_METATYPE(TPlannerType)
+
+class TestTasks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void boxPlacement_data();
+    void boxPlacement();
+    void scrolledTopRowCutsBox_data();
+    void scrolledTopRowCutsBox();
+    void steppingAwayAndBack_data();
+    void steppingAwayAndBack();
+
+    void newTaskTakesSelectedCells_data();
+    void newTaskTakesSelectedCells();
+    void newTaskAddsNothing_data();
+    void newTaskAddsNothing();
+
+    void boxPressSelects_data();
+    void boxPressSelects();
+    void gridPressUnselectsOnce_data();
+    void gridPressUnselectsOnce();
+    void rightPressSelectsBeforeMenuOpens();
+    void menuEntriesAfterRepeatedOpening_data();
+    void menuEntriesAfterRepeatedOpening();
+
+    void updateRebuildsBoxes_data();
+    void updateRebuildsBoxes();
+    void deleteRemovesOnlyThatTask_data();
+    void deleteRemovesOnlyThatTask();
+    void destroyingWithSelectedTask_data();
+    void destroyingWithSelectedTask();
+
+private:
+    std::unique_ptr<TTaskObject> createTask();
+    void recordEvent(const QString& kind, const TTaskObject* task);
+    TTaskItem* addTask(const QString& span);
+    Task* taskOf(const TTaskItem* item) const { return static_cast<Task*>(item->Task.get()); }
+    TTaskItem* item(int index) const { return m_planner->Items().List()[static_cast<size_t>(index)].get(); }
+    TPointControl* boxIn(const TTaskItem* item, int col) const;
+    int colLeft(int col) const;
+    QRect expectedRect(const ExpectedBox& box) const;
+    void verifyBoxes(const TTaskItem* item, const QString& expected) const;
+    QList<TPointControl*> shownBoxes() const;
+    void scrollTo(int topRow);
+    static void flushDeletes();
+    static void openContextMenu(QWidget* target, const QPoint& pos);
+    static QAction* findAction(QMenu* menu, const QString& text);
+    static void chooseFromMenu(QMenu* menu, const QString& text);
+    bool showsBar(TPointControl* box) const;
+    QPoint emptyGridPoint() const;
+
+    TFormatSettings m_savedFormat;
+    QPointer<QWidget> m_window;
+    QPointer<TPlanner> m_planner;
+    std::set<const TTaskObject*> m_live;
+    QList<TaskEvent> m_events;
+    CreateMode m_createMode = CreateMode::Keep;
+    int m_nextId = 1;
+};
+
+void TestTasks::initTestCase()
+{
+    m_savedFormat = FormatSettings();
+    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+}
+
+void TestTasks::cleanupTestCase()
+{
+    FormatSettings() = m_savedFormat;
+}
+
+void TestTasks::init()
+{
+    m_events.clear();
+    m_createMode = CreateMode::Keep;
+    m_nextId = 1;
+
+    m_window = new QWidget;
+    m_window->setFixedSize(600, 500);
+    m_planner = new TPlanner(m_window);
+    m_planner->setGeometry(0, 0, 600, 500);
+    m_planner->SetPlannerType(ptWeekly);
+    m_planner->OnCreateTask = [this](QObject*) { return createTask(); };
+    m_planner->OnSelectTask = [this](QObject*, TTaskObject* task) { recordEvent(QStringLiteral("select"), task); };
+    m_planner->OnUnselectTask = [this](QObject*, TTaskObject* task) { recordEvent(QStringLiteral("unselect"), task); };
+    m_planner->Loaded();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_planner->SetDate(Monday());
+    QCOMPARE(m_planner->ViewDate(), Monday());
+}
+
+std::unique_ptr<TTaskObject> TestTasks::createTask()
+{
+    if (m_createMode == CreateMode::NoTask)
+        return nullptr;
+    auto task = std::make_unique<Task>(m_nextId++, m_live);
+    task->InsertResult = m_createMode != CreateMode::InsertRefuses;
+    task->InsertThrows = m_createMode == CreateMode::InsertThrows;
+    return task;
+}
+
+void TestTasks::recordEvent(const QString& kind, const TTaskObject* task)
+{
+    const TTaskItem* selected = m_planner->SelectedItem;
+    m_events.append({kind, task, m_live.count(task) == 1, selected && selected->Task.get() == task});
+}
+
+void TestTasks::cleanup()
+{
+    delete m_window;
+    flushDeletes();
+    // Every task handed to the planner goes with it.
+    QVERIFY(m_live.empty());
+    m_live.clear();
+}
+
+TTaskItem* TestTasks::addTask(const QString& span)
+{
+    Slot start, finish;
+    ParseSpan(span, start, finish);
+    m_planner->SetSelection(TGridRect{start.Col(), start.Row(), finish.Col(), finish.Row()});
+    m_planner->Items().AddTask();
+    return m_planner->Items().List().back().get();
+}
+
+TPointControl* TestTasks::boxIn(const TTaskItem* item, int col) const
+{
+    for (TPointControl* box : item->Points)
+        if (box->Col == col)
+            return box;
+    return nullptr;
+}
+
+int TestTasks::colLeft(int col) const
+{
+    int left = 0;
+    for (int c = 0; c < col; ++c)
+        left += m_planner->ColWidths(c);
+    return left;
+}
+
+QRect TestTasks::expectedRect(const ExpectedBox& box) const
+{
+    const int width = (m_planner->ColWidths(box.Col) - 10) / box.N;
+    return QRect(colLeft(box.Col) + width * box.K + 10, Pitch * (box.FirstRow - m_planner->TopRow() + 1), width,
+                 Pitch * (box.LastRow - box.FirstRow + 1));
+}
+
+void TestTasks::verifyBoxes(const TTaskItem* item, const QString& expected) const
+{
+    const QList<ExpectedBox> boxes = ParseBoxes(expected);
+    QCOMPARE(item->Points.size(), static_cast<size_t>(boxes.size()));
+    for (const ExpectedBox& e : boxes) {
+        TPointControl* box = boxIn(item, e.Col);
+        QVERIFY2(box, qPrintable(QStringLiteral("no box in column %1").arg(e.Col)));
+        QCOMPARE(box->Item, item);
+        QCOMPARE(box->parentWidget(), m_planner->viewport());
+        QVERIFY(!box->isHidden());
+        QCOMPARE(box->geometry(), expectedRect(e));
+    }
+}
+
+QList<TPointControl*> TestTasks::shownBoxes() const
+{
+    return m_planner->viewport()->findChildren<TPointControl*>(Qt::FindDirectChildrenOnly);
+}
+
+void TestTasks::scrollTo(int topRow)
+{
+    QVERIFY(m_planner->MaxTopRow() >= topRow);
+    m_planner->verticalScrollBar()->setValue(topRow - m_planner->FixedRows());
+    QCOMPARE(m_planner->TopRow(), topRow);
+}
+
+void TestTasks::flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestTasks::openContextMenu(QWidget* target, const QPoint& pos)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &event);
+}
+
+QAction* TestTasks::findAction(QMenu* menu, const QString& text)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions)
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void TestTasks::chooseFromMenu(QMenu* menu, const QString& text)
+{
+    QVERIFY(menu->isVisible());
+    QAction* action = findAction(menu, text);
+    QVERIFY2(action, qPrintable(text));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QVERIFY(!menu->isVisible());
+}
+
+bool TestTasks::showsBar(TPointControl* box) const
+{
+    const QImage image = box->grab().toImage();
+    return image.pixelColor(2, image.height() / 2) == clActiveCaption(m_planner);
+}
+
+QPoint TestTasks::emptyGridPoint() const
+{
+    // Friday, well below the morning rows that the tests fill.
+    return QPoint(colLeft(6) + m_planner->ColWidths(6) / 2, 400);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestTasks::boxPlacement_data()
+{
+    QTest::addColumn<QStringList>("tasks");
+    QTest::addColumn<QStringList>("boxes");
+
+    QTest::newRow("chain of overlaps forms one group in order A, C, B")
+        << QStringList{"Mon 8:00-Mon 9:00", "Mon 10:00-Mon 11:00", "Mon 8:30-Mon 10:30"}
+        << QStringList{"Mon 0/3 8:00-9:00", "Mon 2/3 10:00-11:00", "Mon 1/3 8:30-10:30"};
+    QTest::newRow("finish equal to start shares the column")
+        << QStringList{"Mon 8:00-Mon 9:00", "Mon 9:00-Mon 10:00"}
+        << QStringList{"Mon 0/2 8:00-9:00", "Mon 1/2 9:00-10:00"};
+    QTest::newRow("one slot apart keep the whole column")
+        << QStringList{"Mon 8:00-Mon 9:00", "Mon 9:15-Mon 10:00"}
+        << QStringList{"Mon 0/1 8:00-9:00", "Mon 0/1 9:15-10:00"};
+    QTest::newRow("same hours on other days keep the whole column")
+        << QStringList{"Mon 8:00-Mon 9:00", "Tue 8:00-Tue 9:00", "Fri 8:00-Fri 9:00"}
+        << QStringList{"Mon 0/1 8:00-9:00", "Tue 0/1 8:00-9:00", "Fri 0/1 8:00-9:00"};
+    QTest::newRow("the seed's partners come in keep order, not by start")
+        << QStringList{"Mon 8:00-Mon 12:00", "Mon 11:00-Mon 11:30", "Mon 9:00-Mon 9:30"}
+        << QStringList{"Mon 0/3 8:00-12:00", "Mon 1/3 11:00-11:30", "Mon 2/3 9:00-9:30"};
+    QTest::newRow("group grows breadth first")
+        << QStringList{"Mon 8:00-Mon 9:00", "Mon 8:30-Mon 10:00", "Mon 9:30-Mon 11:00", "Mon 8:45-Mon 9:00"}
+        << QStringList{"Mon 0/4 8:00-9:00", "Mon 1/4 8:30-10:00", "Mon 3/4 9:30-11:00", "Mon 2/4 8:45-9:00"};
+    QTest::newRow("Monday to Wednesday gives three boxes")
+        << QStringList{"Mon 8:00-Wed 9:00"}
+        << QStringList{"Mon 0/1 8:00-23:45; Tue 0/1 0:00-23:45; Wed 0/1 0:00-9:00"};
+    QTest::newRow("two-day task kept before a one-day task")
+        << QStringList{"Mon 8:00-Tue 9:00", "Tue 8:30-Tue 10:00"}
+        << QStringList{"Mon 0/1 8:00-23:45; Tue 0/2 0:00-9:00", "Tue 1/2 8:30-10:00"};
+    QTest::newRow("one-day task kept before a two-day task")
+        << QStringList{"Tue 8:30-Tue 10:00", "Mon 8:00-Tue 9:00"}
+        << QStringList{"Tue 0/2 8:30-10:00", "Mon 0/1 8:00-23:45; Tue 1/2 0:00-9:00"};
+}
+
+void TestTasks::boxPlacement()
+{
+    QFETCH(QStringList, tasks);
+    QFETCH(QStringList, boxes);
+
+    for (const QString& span : tasks)
+        addTask(span);
+    QCOMPARE(m_planner->Items().Count(), static_cast<int>(tasks.size()));
+
+    int boxCount = 0;
+    for (int i = 0; i < tasks.size(); ++i) {
+        verifyBoxes(item(i), boxes[i]);
+        if (QTest::currentTestFailed()) {
+            qInfo("in the boxes of task %d, %s", i, qPrintable(tasks[i]));
+            return;
+        }
+        boxCount += static_cast<int>(item(i)->Points.size());
+    }
+    QCOMPARE(shownBoxes().size(), boxCount);
+
+    // Arranging again re-places the same boxes.
+    const QList<TPointControl*> before = shownBoxes();
+    m_planner->Items().Arrange();
+    QCOMPARE(shownBoxes(), before);
+    for (int i = 0; i < tasks.size(); ++i) {
+        verifyBoxes(item(i), boxes[i]);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestTasks::scrolledTopRowCutsBox_data()
+{
+    QTest::addColumn<int>("topRow");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("height");
+
+    // The task covers rows 33 (8:00) to 41 (10:00).
+    QTest::newRow("start below the top row") << 30 << Pitch * 4 << Pitch * 9;
+    QTest::newRow("start on the top row") << 33 << Pitch << Pitch * 9;
+    QTest::newRow("top row inside the task") << 36 << Pitch << Pitch * 6;
+    QTest::newRow("finish on the top row") << 41 << Pitch << Pitch;
+    QTest::newRow("finish just above the top row") << 42 << Pitch << 0;
+    QTest::newRow("finish far above the top row") << 50 << Pitch << 0;
+}
+
+void TestTasks::scrolledTopRowCutsBox()
+{
+    QFETCH(int, topRow);
+    QFETCH(int, top);
+    QFETCH(int, height);
+
+    TTaskItem* task = addTask("Tue 8:00-Tue 10:00");
+    TPointControl* box = boxIn(task, 3);
+    QVERIFY(box);
+    const QRect unscrolled = box->geometry();
+
+    scrollTo(topRow);
+    QCOMPARE(task->Points.size(), size_t(1));
+    QCOMPARE(boxIn(task, 3), box);
+    QCOMPARE(box->y(), top);
+    QCOMPARE(box->height(), height);
+    QCOMPARE(box->x(), unscrolled.x());
+    QCOMPARE(box->width(), unscrolled.width());
+}
+
+void TestTasks::steppingAwayAndBack_data()
+{
+    QTest::addColumn<TPlannerType>("type");
+    QTest::addColumn<bool>("nextFirst");
+    QTest::addColumn<int>("boxesAway");
+
+    // Monday's tasks: one within the day and one that runs into Tuesday.
+    QTest::newRow("weekly, next then back") << ptWeekly << true << 0;
+    QTest::newRow("weekly, back then next") << ptWeekly << false << 0;
+    QTest::newRow("daily, next then back") << ptDaily << true << 1;
+    QTest::newRow("daily, back then next") << ptDaily << false << 0;
+}
+
+void TestTasks::steppingAwayAndBack()
+{
+    QFETCH(TPlannerType, type);
+    QFETCH(bool, nextFirst);
+    QFETCH(int, boxesAway);
+
+    addTask("Mon 8:00-Mon 9:00");
+    addTask("Mon 8:00-Tue 9:00");
+    if (type == ptDaily) {
+        m_planner->SetPlannerType(ptDaily);
+        QCOMPARE(m_planner->ViewDate(), Monday());
+    }
+    scrollTo(30);
+    QVERIFY(!item(1)->Points.empty());
+    QTest::mouseClick(item(1)->Points.front(), Qt::LeftButton);
+    QCOMPARE(m_planner->SelectedItem, item(1));
+    m_events.clear();
+
+    QList<QPointer<TPointControl>> oldBoxes;
+    QList<QList<QPair<int, QRect>>> places;
+    for (int i = 0; i < 2; ++i) {
+        QList<QPair<int, QRect>> taskPlaces;
+        for (TPointControl* box : item(i)->Points) {
+            oldBoxes.append(box);
+            taskPlaces.append({box->Col, box->geometry()});
+        }
+        places.append(taskPlaces);
+    }
+    QCOMPARE(oldBoxes.size(), type == ptDaily ? 2 : 3);
+    const TTaskObject* first = item(0)->Task.get();
+    const TTaskObject* second = item(1)->Task.get();
+
+    QToolButton* away = nextFirst ? m_planner->NextButton() : m_planner->PrevButton();
+    QToolButton* back = nextFirst ? m_planner->PrevButton() : m_planner->NextButton();
+    QVERIFY(away && back);
+
+    QTest::mouseClick(away, Qt::LeftButton);
+    flushDeletes();
+    const double step = type == ptDaily ? 1.0 : 7.0;
+    QCOMPARE(m_planner->ViewDate(), Monday() + (nextFirst ? step : -step));
+    for (const QPointer<TPointControl>& box : oldBoxes)
+        QVERIFY(box.isNull());
+    QCOMPARE(m_planner->Items().Count(), 2);
+    QCOMPARE(m_live.size(), size_t(2));
+    QCOMPARE(shownBoxes().size(), boxesAway);
+    QCOMPARE(item(0)->Points.size(), size_t(0));
+    QCOMPARE(item(1)->Points.size(), size_t(boxesAway));
+    QCOMPARE(m_planner->SelectedItem, item(1));
+    QVERIFY(m_events.isEmpty());
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    flushDeletes();
+    QCOMPARE(m_planner->ViewDate(), Monday());
+    QCOMPARE(item(0)->Task.get(), first);
+    QCOMPARE(item(1)->Task.get(), second);
+    for (int i = 0; i < 2; ++i) {
+        QList<QPair<int, QRect>> taskPlaces;
+        for (TPointControl* box : item(i)->Points) {
+            QVERIFY(!box->isHidden());
+            taskPlaces.append({box->Col, box->geometry()});
+        }
+        QCOMPARE(taskPlaces, places[i]);
+    }
+    // The selection outlives the boxes, so the new ones carry the bar.
+    QCOMPARE(m_planner->SelectedItem, item(1));
+    for (TPointControl* box : item(1)->Points)
+        QVERIFY(showsBar(box));
+    for (TPointControl* box : item(0)->Points)
+        QVERIFY(!showsBar(box));
+}
+
+void TestTasks::newTaskTakesSelectedCells_data()
+{
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("boxes");
+
+    QTest::newRow("one slot") << "Wed 9:15-Wed 9:15" << "Wed 0/1 9:15-9:15";
+    QTest::newRow("block over three days") << "Mon 8:00-Wed 9:00"
+                                           << "Mon 0/1 8:00-23:45; Tue 0/1 0:00-23:45; Wed 0/1 0:00-9:00";
+    QTest::newRow("first slots of the day") << "Tue 0:00-Tue 0:15" << "Tue 0/1 0:00-0:15";
+    QTest::newRow("last slot of the day") << "Fri 23:45-Fri 23:45" << "Fri 0/1 23:45-23:45";
+}
+
+void TestTasks::newTaskTakesSelectedCells()
+{
+    QFETCH(QString, span);
+    QFETCH(QString, boxes);
+
+    addTask("Thu 8:00-Thu 9:00");
+    Slot start, finish;
+    ParseSpan(span, start, finish);
+    m_planner->SetSelection(TGridRect{start.Col(), start.Row(), finish.Col(), finish.Row()});
+
+    openContextMenu(m_planner->viewport(), QPoint(100, 100));
+    chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
+    flushDeletes();
+
+    QCOMPARE(m_planner->Items().Count(), 2);
+    Task* task = taskOf(item(1));
+    QCOMPARE(task->Start, start.When());
+    QCOMPARE(task->Finish, finish.When());
+    QCOMPARE(task->StartAtInsert, start.When());
+    QCOMPARE(task->FinishAtInsert, finish.When());
+    verifyBoxes(item(1), boxes);
+    if (QTest::currentTestFailed())
+        return;
+    verifyBoxes(item(0), "Thu 0/1 8:00-9:00");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_planner->SelectedItem, nullptr);
+    QVERIFY(m_events.isEmpty());
+}
+
+void TestTasks::newTaskAddsNothing_data()
+{
+    QTest::addColumn<CreateMode>("mode");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("Insert refuses") << CreateMode::InsertRefuses << QStringList();
+    QTest::newRow("Insert throws") << CreateMode::InsertThrows << QStringList{"Task dialog failed"};
+    QTest::newRow("handler gives no task") << CreateMode::NoTask << QStringList();
+    QTest::newRow("no handler") << CreateMode::NoHandler
+                                << QStringList{"The event \"OnCreateTask\" is not determined"};
+}
+
+void TestTasks::newTaskAddsNothing()
+{
+    QFETCH(CreateMode, mode);
+    QFETCH(QStringList, messages);
+
+    TTaskItem* kept = addTask("Mon 8:00-Mon 9:00");
+    scrollTo(30);
+    TPointControl* box = boxIn(kept, 2);
+    QVERIFY(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(m_planner->SelectedItem, kept);
+    const QRect place = box->geometry();
+    m_events.clear();
+
+    m_createMode = mode;
+    if (mode == CreateMode::NoHandler)
+        m_planner->OnCreateTask = nullptr;
+    // A kept task here would have to share Monday with the first one.
+    m_planner->SetSelection(TGridRect{2, Slot{0, 8, 30}.Row(), 2, Slot{0, 9, 30}.Row()});
+
+    MessageRecorder recorder;
+    openContextMenu(m_planner->viewport(), emptyGridPoint());
+    chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
+    flushDeletes();
+
+    QCOMPARE(recorder.Texts(), messages);
+    QCOMPARE(m_planner->Items().Count(), 1);
+    QCOMPARE(item(0), kept);
+    QCOMPARE(m_live.size(), size_t(1));
+    QCOMPARE(shownBoxes(), QList<TPointControl*>{box});
+    QCOMPARE(kept->Points.size(), size_t(1));
+    QCOMPARE(kept->Points.front(), box);
+    QCOMPARE(box->geometry(), place);
+    QCOMPARE(m_planner->SelectedItem, kept);
+    QVERIFY(m_events.isEmpty());
+
+    // The failed attempt leaves the menu and the planner usable.
+    m_createMode = CreateMode::Keep;
+    m_planner->OnCreateTask = [this](QObject*) { return createTask(); };
+    recorder.Clear();
+    openContextMenu(m_planner->viewport(), emptyGridPoint());
+    chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
+    QVERIFY(recorder.Texts().isEmpty());
+    QCOMPARE(m_planner->Items().Count(), 2);
+    verifyBoxes(item(1), "Mon 1/2 8:30-9:30");
+}
+
+void TestTasks::boxPressSelects_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TestTasks::boxPressSelects()
+{
+    QFETCH(Qt::MouseButton, button);
+
+    TTaskItem* a = addTask("Mon 8:00-Wed 9:00");
+    TTaskItem* b = addTask("Thu 8:00-Thu 9:00");
+    scrollTo(30);
+    QCOMPARE(a->Points.size(), size_t(3));
+    QVERIFY(boxIn(a, 3) && boxIn(b, 5));
+
+    QTest::mousePress(boxIn(a, 3), button);
+    QTest::mouseRelease(boxIn(a, 3), button);
+    QCOMPARE(m_events, (QList<TaskEvent>{{"select", a->Task.get(), true, true}}));
+    QCOMPARE(m_planner->SelectedItem, a);
+    for (TPointControl* box : a->Points)
+        QVERIFY(showsBar(box));
+    QVERIFY(!showsBar(boxIn(b, 5)));
+
+    m_events.clear();
+    QTest::mousePress(boxIn(b, 5), button);
+    QTest::mouseRelease(boxIn(b, 5), button);
+    QCOMPARE(m_events, (QList<TaskEvent>{{"select", b->Task.get(), true, true}}));
+    QCOMPARE(m_planner->SelectedItem, b);
+    for (TPointControl* box : a->Points)
+        QVERIFY(!showsBar(box));
+    QVERIFY(showsBar(boxIn(b, 5)));
+
+    // Pressing the selected task again reports it again.
+    m_events.clear();
+    QTest::mousePress(boxIn(b, 5), button);
+    QTest::mouseRelease(boxIn(b, 5), button);
+    QCOMPARE(m_events, (QList<TaskEvent>{{"select", b->Task.get(), true, true}}));
+    QCOMPARE(m_planner->SelectedItem, b);
+}
+
+void TestTasks::gridPressUnselectsOnce_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TestTasks::gridPressUnselectsOnce()
+{
+    QFETCH(Qt::MouseButton, button);
+
+    TTaskItem* a = addTask("Mon 8:00-Wed 9:00");
+    addTask("Thu 8:00-Thu 9:00");
+    scrollTo(30);
+    QVERIFY(boxIn(a, 2));
+    QTest::mouseClick(boxIn(a, 2), Qt::LeftButton);
+    QCOMPARE(m_planner->SelectedItem, a);
+    m_events.clear();
+
+    QTest::mousePress(m_planner->viewport(), button, {}, emptyGridPoint());
+    QTest::mouseRelease(m_planner->viewport(), button, {}, emptyGridPoint());
+    QCOMPARE(m_events, (QList<TaskEvent>{{"unselect", a->Task.get(), true, true}}));
+    QCOMPARE(m_planner->SelectedItem, nullptr);
+    for (TPointControl* box : a->Points)
+        QVERIFY(!showsBar(box));
+
+    m_events.clear();
+    QTest::mousePress(m_planner->viewport(), button, {}, emptyGridPoint());
+    QTest::mouseRelease(m_planner->viewport(), button, {}, emptyGridPoint());
+    QVERIFY(m_events.isEmpty());
+    QCOMPARE(m_planner->SelectedItem, nullptr);
+    QCOMPARE(m_planner->Items().Count(), 2);
+}
+
+void TestTasks::rightPressSelectsBeforeMenuOpens()
+{
+    TTaskItem* a = addTask("Mon 8:00-Mon 9:00");
+    TTaskItem* b = addTask("Tue 8:00-Tue 9:00");
+    scrollTo(30);
+    QVERIFY(boxIn(a, 2) && boxIn(b, 3));
+    QTest::mouseClick(boxIn(a, 2), Qt::LeftButton);
+    m_events.clear();
+
+    TPointControl* box = boxIn(b, 3);
+    TTaskItem* selectedWhenShown = nullptr;
+    int eventsWhenShown = -1;
+    connect(box->PopupMenu(), &QMenu::aboutToShow, this, [&] {
+        selectedWhenShown = m_planner->SelectedItem;
+        eventsWhenShown = static_cast<int>(m_events.size());
+    });
+
+    // Through the window, so that Qt itself orders the press and the context
+    // menu request as it does for a user's click.
+    const QPoint pos = box->mapTo(m_window, QPoint(box->width() / 2, box->height() / 2));
+    QTest::mousePress(m_window->windowHandle(), Qt::RightButton, {}, pos);
+    QTest::mouseRelease(m_window->windowHandle(), Qt::RightButton, {}, pos);
+
+    QVERIFY(box->PopupMenu()->isVisible());
+    QCOMPARE(selectedWhenShown, b);
+    QCOMPARE(eventsWhenShown, 1);
+    QCOMPARE(m_events, (QList<TaskEvent>{{"select", b->Task.get(), true, true}}));
+    box->PopupMenu()->hide();
+}
+
+void TestTasks::menuEntriesAfterRepeatedOpening_data()
+{
+    QTest::addColumn<bool>("onBox");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QList<int>>("tags");
+
+    QTest::newRow("grid") << false << QStringList{"New task..."} << QList<int>{1};
+    QTest::newRow("task box") << true << QStringList{"Update...", "", "Delete"} << QList<int>{2, 0, 3};
+}
+
+void TestTasks::menuEntriesAfterRepeatedOpening()
+{
+    QFETCH(bool, onBox);
+    QFETCH(QStringList, captions);
+    QFETCH(QList<int>, tags);
+
+    TTaskItem* task = addTask("Mon 8:00-Mon 9:00");
+    scrollTo(30);
+    QVERIFY(boxIn(task, 2));
+    QWidget* target = onBox ? static_cast<QWidget*>(boxIn(task, 2)) : m_planner->viewport();
+    QMenu* menu = onBox ? boxIn(task, 2)->PopupMenu() : m_planner->PopupMenu();
+    QVERIFY(menu);
+    const QPoint pos = onBox ? QPoint(5, 5) : emptyGridPoint();
+
+    for (int round = 0; round < 3; ++round) {
+        openContextMenu(target, pos);
+        QVERIFY(menu->isVisible());
+        const QList<QAction*> actions = menu->actions();
+        QStringList shownCaptions;
+        QList<int> shownTags;
+        for (QAction* action : actions) {
+            shownCaptions.append(action->text());
+            shownTags.append(action->data().toInt());
+            QCOMPARE(action->isSeparator(), action->text().isEmpty());
+        }
+        QCOMPARE(shownCaptions, captions);
+        QCOMPARE(shownTags, tags);
+        menu->hide();
+    }
+    QCOMPARE(m_planner->Items().Count(), 1);
+}
+
+void TestTasks::updateRebuildsBoxes_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("newSpan");
+    QTest::addColumn<QString>("movedBoxes");
+    QTest::addColumn<QString>("otherBoxes");
+
+    // The task starts as Monday 2:00-3:00 beside another Monday task.
+    QTest::newRow("moved to other days")
+        << true << "Wed 2:00-Thu 3:00" << "Wed 0/1 2:00-23:45; Thu 0/1 0:00-3:00" << "Mon 0/1 2:30-3:30";
+    QTest::newRow("moved later the same day")
+        << true << "Mon 13:00-Mon 14:00" << "Mon 0/1 13:00-14:00" << "Mon 0/1 2:30-3:30";
+    QTest::newRow("unchanged but accepted")
+        << true << "" << "Mon 0/2 2:00-3:00" << "Mon 1/2 2:30-3:30";
+    QTest::newRow("refused") << false << "" << "Mon 0/2 2:00-3:00" << "Mon 1/2 2:30-3:30";
+}
+
+void TestTasks::updateRebuildsBoxes()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, newSpan);
+    QFETCH(QString, movedBoxes);
+    QFETCH(QString, otherBoxes);
+
+    TTaskItem* moved = addTask("Mon 2:00-Mon 3:00");
+    TTaskItem* other = addTask("Mon 2:30-Mon 3:30");
+    Task* task = taskOf(moved);
+    task->UpdateResult = accept;
+    if (!newSpan.isEmpty()) {
+        task->OnUpdate = [newSpan](Task& t) {
+            Slot start, finish;
+            ParseSpan(newSpan, start, finish);
+            t.Start = start.When();
+            t.Finish = finish.When();
+        };
+    }
+    const QPointer<TPointControl> oldBox = boxIn(moved, 2);
+    const QPointer<TPointControl> otherBox = boxIn(other, 2);
+    QVERIFY(oldBox && otherBox);
+
+    QTest::mousePress(oldBox, Qt::RightButton, {}, QPoint(5, 5));
+    openContextMenu(oldBox, QPoint(5, 5));
+    QTest::mouseRelease(oldBox, Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(m_planner->SelectedItem, moved);
+    QMenu* menu = oldBox->PopupMenu();
+    QAction* update = findAction(menu, QStringLiteral("Update..."));
+    QVERIFY(update);
+    menu->hide();
+    update->trigger();
+    flushDeletes();
+
+    QCOMPARE(oldBox.isNull(), accept);
+    QVERIFY(!otherBox.isNull());
+    verifyBoxes(moved, movedBoxes);
+    if (QTest::currentTestFailed())
+        return;
+    verifyBoxes(other, otherBoxes);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(shownBoxes().size(), static_cast<qsizetype>(moved->Points.size() + other->Points.size()));
+    QCOMPARE(m_planner->Items().Count(), 2);
+    QCOMPARE(item(0), moved);
+    QCOMPARE(m_planner->SelectedItem, moved);
+    for (TPointControl* box : moved->Points)
+        QVERIFY(showsBar(box));
+    QCOMPARE(m_events, (QList<TaskEvent>{{"select", task, true, true}}));
+}
+
+void TestTasks::deleteRemovesOnlyThatTask_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<QList<int>>("remainingIds");
+    QTest::addColumn<QStringList>("remainingBoxes");
+
+    // Tasks 1 and 2 share Monday; task 3 spans Tuesday and Wednesday.
+    QTest::newRow("first") << 0 << true << QList<int>{2, 3}
+                           << QStringList{"Mon 0/1 2:30-3:30", "Tue 0/1 2:00-23:45; Wed 0/1 0:00-3:00"};
+    QTest::newRow("middle") << 1 << true << QList<int>{1, 3}
+                            << QStringList{"Mon 0/1 2:00-3:00", "Tue 0/1 2:00-23:45; Wed 0/1 0:00-3:00"};
+    QTest::newRow("last, from its second box") << 2 << true << QList<int>{1, 2}
+                                               << QStringList{"Mon 0/2 2:00-3:00", "Mon 1/2 2:30-3:30"};
+    QTest::newRow("refused") << 0 << false << QList<int>{1, 2, 3}
+                             << QStringList{"Mon 0/2 2:00-3:00", "Mon 1/2 2:30-3:30",
+                                            "Tue 0/1 2:00-23:45; Wed 0/1 0:00-3:00"};
+}
+
+void TestTasks::deleteRemovesOnlyThatTask()
+{
+    QFETCH(int, index);
+    QFETCH(bool, agree);
+    QFETCH(QList<int>, remainingIds);
+    QFETCH(QStringList, remainingBoxes);
+
+    addTask("Mon 2:00-Mon 3:00");
+    addTask("Mon 2:30-Mon 3:30");
+    addTask("Tue 2:00-Wed 3:00");
+    TTaskItem* doomed = item(index);
+    Task* task = taskOf(doomed);
+    task->DeleteResult = agree;
+    QList<QPointer<TPointControl>> doomedBoxes;
+    for (TPointControl* box : doomed->Points)
+        doomedBoxes.append(box);
+
+    QVERIFY(!doomed->Points.empty());
+    TPointControl* box = doomed->Points.back();
+    QTest::mousePress(box, Qt::RightButton, {}, QPoint(5, 5));
+    openContextMenu(box, QPoint(5, 5));
+    QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(m_planner->SelectedItem, doomed);
+    QMenu* menu = box->PopupMenu();
+    QAction* remove = findAction(menu, QStringLiteral("Delete"));
+    QVERIFY(remove);
+    menu->hide();
+    m_events.clear();
+    remove->trigger();
+    flushDeletes();
+
+    if (agree) {
+        QCOMPARE(m_events, (QList<TaskEvent>{{"unselect", task, true, true}}));
+        QCOMPARE(m_live.count(task), size_t(0));
+        QCOMPARE(m_planner->SelectedItem, nullptr);
+        for (const QPointer<TPointControl>& b : doomedBoxes)
+            QVERIFY(b.isNull());
+    } else {
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(m_planner->SelectedItem, doomed);
+        for (const QPointer<TPointControl>& b : doomedBoxes)
+            QVERIFY(!b.isNull());
+    }
+
+    QList<int> ids;
+    int boxCount = 0;
+    for (int i = 0; i < m_planner->Items().Count(); ++i) {
+        ids.append(item(i)->Task->ID);
+        verifyBoxes(item(i), remainingBoxes.value(i));
+        if (QTest::currentTestFailed()) {
+            qInfo("in the boxes of remaining task %d", i);
+            return;
+        }
+        boxCount += static_cast<int>(item(i)->Points.size());
+    }
+    QCOMPARE(ids, remainingIds);
+    QCOMPARE(m_live.size(), static_cast<size_t>(remainingIds.size()));
+    QCOMPARE(shownBoxes().size(), boxCount);
+}
+
+void TestTasks::destroyingWithSelectedTask_data()
+{
+    QTest::addColumn<bool>("byOwner");
+
+    QTest::newRow("freed by its owner") << true;
+    QTest::newRow("freed by itself") << false;
+}
+
+void TestTasks::destroyingWithSelectedTask()
+{
+    QFETCH(bool, byOwner);
+
+    addTask("Mon 8:00-Mon 9:00");
+    TTaskItem* selected = addTask("Tue 8:00-Wed 9:00");
+    scrollTo(30);
+    QVERIFY(boxIn(selected, 4));
+    QTest::mouseClick(boxIn(selected, 4), Qt::LeftButton);
+    QCOMPARE(m_planner->SelectedItem, selected);
+    const TTaskObject* task = selected->Task.get();
+    QList<QPointer<TPointControl>> boxes;
+    for (TPointControl* box : shownBoxes())
+        boxes.append(box);
+    QCOMPARE(boxes.size(), 3);
+    m_events.clear();
+
+    if (byOwner) {
+        // What an owner's teardown does to its planners before freeing any.
+        m_planner->SetDestroying(true);
+        delete m_window;
+    } else {
+        delete m_planner;
+    }
+    flushDeletes();
+
+    QVERIFY(m_planner.isNull());
+    if (byOwner)
+        QVERIFY(m_events.isEmpty());
+    else
+        QCOMPARE(m_events, (QList<TaskEvent>{{"unselect", task, true, true}}));
+    QVERIFY(m_live.empty());
+    for (const QPointer<TPointControl>& box : boxes)
+        QVERIFY(box.isNull());
+}
+
+TOLMECA_TEST_MAIN(TestTasks)
+
+#include "tst_tasks.moc"
