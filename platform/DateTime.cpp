@@ -8,7 +8,9 @@
 
 namespace {
 
-const QDate DayZero(1899, 12, 30);
+// 30 Dec 1899. Constant-initialised, so that dates encoded while other
+// files' statics are being initialised are right too.
+constexpr QDate DayZero = QDate::fromJulianDay(2415019);
 
 } // namespace
 

@@ -37,8 +37,10 @@ TFormatSettings TFormatSettings::FromPattern(const QString& qtDateFormat)
             result.LeadingZeroMonth = run != 1;
         } else if (c == QLatin1Char('y')) {
             order.append(c);
-        } else if (separator.isNull() && !c.isLetterOrNumber() && !c.isSpace()
-                   && c != QLatin1Char('\'') && !order.isEmpty()) {
+        } else if (separator.isNull() && (c.isPunct() || c.isSymbol()) && c != QLatin1Char('\'')
+                   && !order.isEmpty()) {
+            // Only a visible mark: some locales put invisible direction marks
+            // beside theirs, which would run the numbers together on screen.
             separator = c;
         }
         i += run;

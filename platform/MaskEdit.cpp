@@ -98,6 +98,10 @@ void TMaskEdit::SetText(const QString& text)
     const qsizetype length = displayText().size();
     if (m_alignRight && value.size() < length)
         value = value.rightJustified(length, QLatin1Char(' '));
+    // Text() shows empty positions as blanks, but the mask takes only its own
+    // blank character there and would shift the digits over a plain blank.
+    if (!inputMask().isEmpty())
+        value.replace(QLatin1Char(' '), m_blank);
     setText(value);
     setModified(false);
     m_textAtEntry = Text();

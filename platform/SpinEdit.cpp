@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <algorithm>
 #include <limits>
@@ -38,6 +39,10 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
 void TSpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QSpinBox::focusOutEvent(event);
+    // The focus stays with the spin edit when its window is left or closed,
+    // so a value confirmed with Enter is read as typed.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
     const int corrected = Clamped(value());
     if (corrected != value())
         setValue(corrected);
