@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "Application.h"
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "KaObjects.h"
@@ -37,10 +38,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     DailyPlanner->Loaded();
     WeeklyPlanner->Loaded();
 
-    connect(Close1, &QAction::triggered, this, &TMainForm::Close1Click);
-    connect(Options1, &QAction::triggered, this, &TMainForm::Options1Click);
-    connect(ToolButton1, &QAction::triggered, this, &TMainForm::ToolButton1Click);
-    connect(ToolButton2, &QAction::triggered, this, &TMainForm::ToolButton1Click);
+    const auto bind = [this](QAction* action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { HandleErrors([this, handler] { (this->*handler)(); }); });
+    };
+    bind(Close1, &TMainForm::Close1Click);
+    bind(Options1, &TMainForm::Options1Click);
+    bind(ToolButton1, &TMainForm::ToolButton1Click);
+    bind(ToolButton2, &TMainForm::ToolButton1Click);
 
     PageControl->setCurrentWidget(TabSheet1);
     resize(544, 487);

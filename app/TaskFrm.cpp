@@ -135,8 +135,11 @@ void TTaskForm::done(int result)
     try {
         FormCloseQuery(canClose);
     } catch (...) {
+        // A time that does not parse keeps the dialog open, whatever button
+        // was pressed, until it is corrected.
         m_modalResult = 0;
-        throw;
+        ShowError(ErrorMessage(std::current_exception()));
+        return;
     }
     if (!canClose) {
         m_modalResult = 0;

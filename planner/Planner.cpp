@@ -1,5 +1,6 @@
 #include "Planner.h"
 
+#include "Application.h"
 #include "Colors.h"
 #include "Exceptions.h"
 #include "LoadBitmap.h"
@@ -54,10 +55,10 @@ void TPlanner::Loaded()
     connect(menu, &QMenu::aboutToShow, this, &TPlanner::DoPopup);
     m_prevButton = MakeStepButton(viewport(), QStringLiteral("PREVBUTTON"));
     m_prevButton->move(0, 0);
-    connect(m_prevButton, &QToolButton::clicked, this, &TPlanner::DoPrevClick);
+    connect(m_prevButton, &QToolButton::clicked, this, [this] { HandleErrors([this] { DoPrevClick(); }); });
     m_nextButton = MakeStepButton(viewport(), QStringLiteral("NEXTBUTTON"));
     PlaceNextButton();
-    connect(m_nextButton, &QToolButton::clicked, this, &TPlanner::DoNextClick);
+    connect(m_nextButton, &QToolButton::clicked, this, [this] { HandleErrors([this] { DoNextClick(); }); });
 }
 
 void TPlanner::SetBounds()
@@ -198,7 +199,7 @@ void TPlanner::DoPopup()
     menu->clear();
     QAction* action = menu->addAction(QStringLiteral("New task..."));
     action->setData(1);
-    connect(action, &QAction::triggered, this, [this] { DoMenuClick(1); });
+    connect(action, &QAction::triggered, this, [this] { HandleErrors([this] { DoMenuClick(1); }); });
 }
 
 void TPlanner::DoMenuClick(int tag)

@@ -42,23 +42,21 @@ void TPointControl::Paint()
     canvas.setFont(font());
     canvas.setPen(palette().color(QPalette::WindowText));
     canvas.setClipRect(contentsRect());
-    // A task that fails to draw must not leave the paint half-way through;
-    // its error is shown from the event loop, once while it keeps failing.
+    // A message box must not open inside a paint: the error is shown from the
+    // event loop, once for the planner while its tasks stay as they are.
     try {
         Item->Task->Draw(canvas, r);
-        m_drawFailure.clear();
-    } catch (const std::exception& e) {
-        const QString failure = QString::fromUtf8(e.what());
-        if (failure != m_drawFailure)
-            RaiseLater(std::current_exception());
-        m_drawFailure = failure;
+    } catch (...) {
+        const QString failure = ErrorMessage(std::current_exception());
+        if (m_planner->Items().NoteDrawFailure(failure))
+            ShowErrorLater(failure);
     }
 }
 
 void TPointControl::mousePressEvent(QMouseEvent* event)
 {
     QFrame::mousePressEvent(event);
-    MouseDown();
+    HandleErrors([this] { MouseDown(); });
     // Left unaccepted, the press would travel on to the grid beneath, which
     // unselects the task just selected.
     event->accept();
@@ -95,7 +93,7 @@ void TPointControl::DoPopup()
     auto add = [this](const QString& caption, int tag) {
         QAction* action = m_popupMenu->addAction(caption);
         action->setData(tag);
-        connect(action, &QAction::triggered, this, [this, tag] { DoMenuClick(tag); });
+        connect(action, &QAction::triggered, this, [this, tag] { HandleErrors([this, tag] { DoMenuClick(tag); }); });
     };
     add(QStringLiteral("Update..."), 2);
     m_popupMenu->addSeparator()->setData(0);

@@ -36,7 +36,6 @@ private:
 
     TPlanner* m_planner;
     QMenu* m_popupMenu = nullptr;
-    QString m_drawFailure;
 };
 
 // The one way a box is freed: hidden, taken off the planner at once and

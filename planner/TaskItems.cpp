@@ -1,5 +1,6 @@
 #include "TaskItems.h"
 
+#include "Application.h"
 #include "Planner.h"
 #include "PointControl.h"
 
@@ -9,7 +10,16 @@ TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner) {}
 
 TTaskItems::~TTaskItems()
 {
-    Clear();
+    try {
+        Clear();
+    } catch (...) {
+        // A handler that fails while the planner goes must not stop it going.
+        if (qApp)
+            ShowErrorLater(ErrorMessage(std::current_exception()));
+        m_planner->SelectedItem = nullptr;
+        for (auto& item : m_list)
+            FreeTaskItem(item);
+    }
 }
 
 void TTaskItems::AddTask()
@@ -97,6 +107,15 @@ void TTaskItems::TasksChanged()
 {
     m_groupsValid = false;
     m_shownValid = false;
+    m_drawFailure.clear();
+}
+
+bool TTaskItems::NoteDrawFailure(const QString& message)
+{
+    if (message == m_drawFailure)
+        return false;
+    m_drawFailure = message;
+    return true;
 }
 
 bool TTaskItems::TasksOverlap(const TTaskItem& A, const TTaskItem& B)

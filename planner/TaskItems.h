@@ -39,6 +39,10 @@ public:
     // own commands, before the next Arrange.
     void TasksChanged();
 
+    // Whether a task's drawing failed with this message for the first time
+    // since the tasks last changed, so that it is shown only once.
+    bool NoteDrawFailure(const QString& message);
+
     static bool TasksOverlap(const TTaskItem& A, const TTaskItem& B);
 
     // The groups of the last Arrange, as indices into List.
@@ -60,6 +64,7 @@ private:
     std::vector<int> m_columnDays;
     std::vector<int> m_shownGroups;
     bool m_shownValid = false;
+    QString m_drawFailure;
     // Reused by every column of every Arrange.
     std::vector<TPointControl*> m_columnBoxes;
 };

@@ -30,10 +30,23 @@ TMessageSink SetMessageSink(TMessageSink sink)
     return previous;
 }
 
-void RaiseLater(std::exception_ptr error)
+QString ErrorMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void ShowErrorLater(const QString& text)
 {
     QMetaObject::invokeMethod(
-        qApp, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+        qApp, [text] { ShowError(text); }, Qt::QueuedConnection);
 }
 
 void ShowMessage(const QString& text)
@@ -57,6 +70,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
     }
+    // Handlers of this program catch their errors themselves; this is the
+    // last resort for code that does not.
     return true;
 }
 

@@ -12,14 +12,31 @@ enum class TMessageKind { Information, Error };
 using TMessageSink = std::function<void(TMessageKind kind, const QString& text)>;
 TMessageSink SetMessageSink(TMessageSink sink);
 
-// Hands an error to the message loop to be shown once control is back there;
-// for errors met where showing a box is not safe, such as inside a paint.
-void RaiseLater(std::exception_ptr error);
-
 // An information box with an OK button.
 void ShowMessage(const QString& text);
-// The message of an error that reached the message loop.
+// The message of an error, in an error box.
 void ShowError(const QString& text);
+
+// The message of an error, whatever its type.
+QString ErrorMessage(std::exception_ptr error);
+
+// Shows an error once control is back in the event loop: for errors met where
+// a message box must not open, such as inside a paint or a focus change.
+void ShowErrorLater(const QString& text);
+
+// Runs code that Qt calls (an event handler, a slot) and shows its error
+// there. Qt's widget libraries are built without exception support, so an
+// error must never unwind through them: it would skip their clean-up.
+template <typename Handler>
+void HandleErrors(Handler&& handler) noexcept
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowError(ErrorMessage(std::current_exception()));
+    }
+}
+
 
 // The application object: an error thrown by any handler is shown and the
 // loop goes on, also inside modal dialogs.

@@ -1,6 +1,6 @@
 #include "MaskEdit.h"
 
-#include "Exceptions.h"
+#include "Application.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -124,11 +124,16 @@ void TMaskEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    if (!isModified() || IsComplete())
+    if (!isModified() || IsComplete() || m_refusing)
         return;
     QApplication::beep();
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
-    throw Exception(QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
+    m_refusing = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refusing = false;
+        setFocus(Qt::OtherFocusReason);
+    });
+    // No message box inside a focus change: the report follows from the loop.
+    ShowErrorLater(QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
 }
 
 void TMaskEdit::keyPressEvent(QKeyEvent* event)

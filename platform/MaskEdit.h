@@ -36,4 +36,6 @@ private:
     QChar m_blank = QLatin1Char('_');
     bool m_alignRight = false;
     QString m_textAtEntry;
+    // Between a refused exit and the focus coming back.
+    bool m_refusing = false;
 };

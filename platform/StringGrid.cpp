@@ -302,7 +302,9 @@ void TStringGrid::scrollContentsBy(int, int)
 {
     if (m_syncingScrollBars)
         return;
-    SetTopLeft(m_fixedRows + verticalScrollBar()->value(), m_fixedCols + horizontalScrollBar()->value());
+    HandleErrors([this] {
+        SetTopLeft(m_fixedRows + verticalScrollBar()->value(), m_fixedCols + horizontalScrollBar()->value());
+    });
 }
 
 int TStringGrid::VisibleDataRows() const
@@ -435,15 +437,15 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     m_canvas = &painter;
     m_paintRegion = event->region();
-    // An error must not leave the paint half-way through Qt's own painting;
-    // it is shown from the event loop, once, however often the paint fails.
+    // A message box must not open inside a paint: the error is shown from the
+    // event loop, once, however often the paint fails.
     try {
         Paint();
         m_paintFailure.clear();
-    } catch (const std::exception& e) {
-        const QString failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        const QString failure = ErrorMessage(std::current_exception());
         if (failure != m_paintFailure)
-            RaiseLater(std::current_exception());
+            ShowErrorLater(failure);
         m_paintFailure = failure;
     }
     m_canvas = nullptr;
@@ -520,7 +522,9 @@ void TStringGrid::TopLeftChanged()
 void TStringGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBars();
-    SetTopLeft(m_topRow, m_leftCol);
-    SetBounds();
+    HandleErrors([this] {
+        UpdateScrollBars();
+        SetTopLeft(m_topRow, m_leftCol);
+        SetBounds();
+    });
 }

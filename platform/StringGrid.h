@@ -140,6 +140,8 @@ private:
     void ClampCurrentCell();
     void UpdateScrollBars();
     void MoveCurrent(int col, int row, bool extend);
+    void DragTo(const QPoint& pos);
+    void KeyDown(QKeyEvent* event);
     void ScrollIntoView(int col, int row);
     int VisibleDataRows() const;
     void CellFromPointClamped(const QPoint& pos, int& col, int& row) const;

@@ -1,5 +1,7 @@
 #include "StringGrid.h"
 
+#include "Application.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -9,7 +11,7 @@
 void TStringGrid::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+    HandleErrors([&] { MouseDown(event->button(), event->modifiers(), pos.x(), pos.y()); });
 }
 
 void TStringGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
@@ -46,9 +48,12 @@ void TStringGrid::CellFromPointClamped(const QPoint& pos, int& col, int& row) co
 
 void TStringGrid::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
-        return;
-    const QPoint pos = event->position().toPoint();
+    if (m_selecting && (event->buttons() & Qt::LeftButton))
+        HandleErrors([&] { DragTo(event->position().toPoint()); });
+}
+
+void TStringGrid::DragTo(const QPoint& pos)
+{
     if (pos.y() >= ClientHeight())
         SetTopRow(m_topRow + 1);
     int col = -1, row = -1;
@@ -104,6 +109,11 @@ void TStringGrid::ScrollIntoView(int col, int row)
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event)
+{
+    HandleErrors([&] { KeyDown(event); });
+}
+
+void TStringGrid::KeyDown(QKeyEvent* event)
 {
     const bool extend = (event->modifiers() & Qt::ShiftModifier) && m_options.Has(goRangeSelect);
     const bool ctrl = event->modifiers() & Qt::ControlModifier;

@@ -30,6 +30,13 @@ Q_DECLARE_METATYPE(TPlannerOptions)
 
 namespace {
 
+// Errors may be shown once control is back in the event loop.
+QStringList ShownMessages(const MessageRecorder& recorder)
+{
+    QCoreApplication::processEvents();
+    return recorder.Texts();
+}
+
 TPlannerOptions Options(int weekStart, int weekEnd, const char* dayStart, const char* dayEnd, int scale)
 {
     return TPlannerOptions{static_cast<std::uint8_t>(weekStart), static_cast<std::uint8_t>(weekEnd),
@@ -226,6 +233,7 @@ void TestMainForm::init()
 void TestMainForm::cleanup()
 {
     m_form.reset();
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_messages.reset();
 }
@@ -363,7 +371,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QTRY_VERIFY(form.File1->isVisible());
     QVERIFY(ChooseFromPopup(QStringLiteral("&Close")));
     QTRY_VERIFY(!form.isVisible());
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestMainForm::selectedTaskText_data()
@@ -544,7 +552,7 @@ void TestMainForm::optionsGoToBothPlanners()
     QCOMPARE(daily->RowCount(), rows);
     QCOMPARE(weekly->RowCount(), rows);
     QCOMPARE(weekly->ColCount(), 2 + WeekDayCount(weeklyExpected));
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestMainForm::invalidOptionTime_data()

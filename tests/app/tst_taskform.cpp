@@ -22,6 +22,13 @@ Q_DECLARE_METATYPE(FormAction)
 
 namespace {
 
+// Errors may be shown once control is back in the event loop.
+QStringList ShownMessages(const MessageRecorder& recorder)
+{
+    QCoreApplication::processEvents();
+    return recorder.Texts();
+}
+
 const QDate CalendarDay(2024, 3, 11);
 TDateTime TaskDay()
 {
@@ -197,6 +204,7 @@ void TestTaskForm::init()
 
 void TestTaskForm::cleanup()
 {
+    QCoreApplication::processEvents();
     m_messages.reset();
 }
 
@@ -232,7 +240,7 @@ void TestTaskForm::newTaskDefaults()
     QVERIFY(ran);
     QVERIFY(!result);
     QCOMPARE(Fields(*task), before);
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestTaskForm::okWithoutChangesKeepsTask_data()
@@ -268,7 +276,7 @@ void TestTaskForm::okWithoutChangesKeepsTask()
 
     QVERIFY(EditWith(*task, PressOk));
     QCOMPARE(Fields(*task), before);
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestTaskForm::enteredValuesAreStored()
@@ -299,7 +307,7 @@ void TestTaskForm::enteredValuesAreStored()
     QCOMPARE(task->Priority, 0);
     QVERIFY(task->Private);
     QCOMPARE(task->RemindEvery, 0);
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestTaskForm::updateIsTheSameDialog()
@@ -407,7 +415,7 @@ void TestTaskForm::storedReminder()
     task->RemindEvery = loaded;
     QVERIFY(EditWith(*task, steps));
     QCOMPARE(task->RemindEvery, stored);
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestTaskForm::nonNumericReminderRefused_data()
@@ -444,7 +452,7 @@ void TestTaskForm::nonNumericReminderRefused()
         PressOk(form);
         if (!refused)
             return;
-        QCOMPARE(messages->Texts(), QStringList{message});
+        QTRY_COMPARE(messages->Texts(), QStringList{message});
         QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
         QVERIFY(form.isVisible());
         QCOMPARE(form.ModalResult(), 0);
@@ -459,7 +467,7 @@ void TestTaskForm::nonNumericReminderRefused()
     QCOMPARE(task->Description, QStringLiteral("Changed"));
     QCOMPARE(task->Start, TaskDay() + EncodeTime(8, 0, 0, 0));
     QCOMPARE(task->RemindEvery, refused ? 20 : 0);
-    QCOMPARE(messages->Texts().size(), refused ? 1 : 0);
+    QCOMPARE(ShownMessages(*messages).size(), refused ? 1 : 0);
 }
 
 void TestTaskForm::startAfterFinish_data()
@@ -503,7 +511,7 @@ void TestTaskForm::startAfterFinish()
         PressOk(form);
         if (!refused)
             return;
-        QCOMPARE(messages->Texts(), QStringList{QStringLiteral("The time of start exceeds time of end.")});
+        QTRY_COMPARE(messages->Texts(), QStringList{QStringLiteral("The time of start exceeds time of end.")});
         QCOMPARE(messages->Messages().first().Kind, TMessageKind::Information);
         QVERIFY(form.isVisible());
         QCOMPARE(form.ModalResult(), 0);
@@ -522,7 +530,7 @@ void TestTaskForm::startAfterFinish()
     } else {
         QCOMPARE(Fields(*task), before);
     }
-    QCOMPARE(messages->Texts().size(), refused ? 1 : 0);
+    QCOMPARE(ShownMessages(*messages).size(), refused ? 1 : 0);
 }
 
 void TestTaskForm::closingWithoutOkLeavesTaskUntouched_data()
@@ -557,7 +565,7 @@ void TestTaskForm::closingWithoutOkLeavesTaskUntouched()
     });
     QVERIFY(!result);
     QCOMPARE(Fields(*task), before);
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestTaskForm::locationButtons()
@@ -654,7 +662,7 @@ void TestTaskForm::invalidTime()
     MessageRecorder* messages = m_messages.get();
     const bool result = EditWith(*task, [&](TTaskForm& form) {
         steps(form);
-        QCOMPARE(messages->Texts(), QStringList{message});
+        QTRY_COMPARE(messages->Texts(), QStringList{message});
         QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
         QVERIFY(form.isVisible());
         QCOMPARE(form.ModalResult(), 0);
@@ -666,7 +674,7 @@ void TestTaskForm::invalidTime()
     });
     QVERIFY(!result);
     QCOMPARE(Fields(*task), before);
-    QCOMPARE(messages->Texts().size(), 1);
+    QCOMPARE(ShownMessages(*messages).size(), 1);
 }
 
 void TestTaskForm::timeFieldLosesFocus_data()
@@ -711,12 +719,14 @@ void TestTaskForm::timeFieldLosesFocus()
         QCoreApplication::processEvents();
 
         if (refused) {
-            QCOMPARE(messages->Texts(),
+            QTRY_COMPARE(messages->Texts(),
                      QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes")});
             QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
             QTRY_VERIFY(form.StartTimeEdit->hasFocus());
+            // Pressing Cancel would take the focus and be refused once more.
+            QTest::keyClick(form.StartTimeEdit, Qt::Key_Escape);
         } else {
-            QVERIFY(messages->Texts().isEmpty());
+            QVERIFY(ShownMessages(*messages).isEmpty());
             QVERIFY(!form.StartTimeEdit->hasFocus());
         }
         QVERIFY(form.isVisible());
@@ -738,7 +748,7 @@ void TestTaskForm::escapeAbandonsTimeChange()
         PressOk(form);
     }));
     QCOMPARE(task->Start, TaskDay() + EncodeTime(9, 15, 0, 0));
-    QVERIFY(m_messages->Texts().isEmpty());
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestTaskForm::typeListItem_data()
