@@ -120,7 +120,8 @@ private:
             const bool remove = random.bounded(2) == 0;
             box->PopupMenu()->popup(QPoint(0, 0));
             box->PopupMenu()->actions().at(remove ? 2 : 0)->trigger();
-            if (!remove || std::find(Boxes(planner).begin(), Boxes(planner).end(), box) != Boxes(planner).end())
+            const std::vector<TPointControl*> after = Boxes(planner);
+            if (std::find(after.begin(), after.end(), box) != after.end())
                 box->PopupMenu()->hide();
             return remove ? QStringLiteral("delete") : QStringLiteral("update");
         }
