@@ -37,6 +37,7 @@ bool RatioTable::Print() const
     const double grid = ratio("BM_RepaintPlanner/0", "BM_RepaintTable");
     const double scroll = ratio("BM_ScrollPlanner", "BM_ScrollTable");
     const double startup = ratio("BM_StartupTolmeca", "BM_StartupEmptyWindow");
+    const double startupText = ratio("BM_StartupTolmeca", "BM_StartupTextWindow");
     const std::vector<Row> rows = {
         {"Grouping, 1k tasks: literal / ours", g1k, "-", true},
         {"Grouping, 10k tasks: literal / ours", g10k, ">= 10", g10k >= 10},
@@ -46,6 +47,7 @@ bool RatioTable::Print() const
         {"Full repaint 1920x1080 grid only / QTableWidget", grid, "<= 0.5", grid <= 0.5},
         {"One-row scroll step / QTableWidget", scroll, "<= 1.5", scroll <= 1.5},
         {"Start to first frame / empty QMainWindow", startup, "<= 1.25", startup <= 1.25},
+        {"Start to first frame / QMainWindow with one label", startupText, "-", true},
     };
     bool all = true;
     std::printf("\n| Measure | Ratio | Goal | Met |\n|---|---|---|---|\n");

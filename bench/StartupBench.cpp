@@ -6,6 +6,7 @@
 #include "MainFrm.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTimer>
@@ -56,6 +57,11 @@ void BM_StartupEmptyWindow(benchmark::State& state)
     RunChild(state, "empty");
 }
 
+void BM_StartupTextWindow(benchmark::State& state)
+{
+    RunChild(state, "text");
+}
+
 } // namespace
 
 // Both programs start the same way: a new process of this executable.
@@ -85,6 +91,10 @@ int RunStartupChild(const char* mode, int argc, char** argv)
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(544, 487);
+    // The same empty window with one line of text: what any window that shows
+    // text pays for finding and loading its fonts.
+    if (std::strcmp(mode, "text") == 0)
+        window.setCentralWidget(new QLabel(QStringLiteral("Tolmeca"), &window));
     window.installEventFilter(&watcher);
     window.show();
     return app.exec();
@@ -92,3 +102,4 @@ int RunStartupChild(const char* mode, int argc, char** argv)
 
 BENCHMARK(BM_StartupTolmeca)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupEmptyWindow)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupTextWindow)->Iterations(15)->Unit(benchmark::kMillisecond);
