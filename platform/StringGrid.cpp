@@ -360,8 +360,9 @@ bool TStringGrid::HandleAllocated() const
 
 bool TStringGrid::ParentHandleAllocated() const
 {
+    // A grid that is a window of its own has no parent to wait for.
     const QWidget* parent = parentWidget();
-    return parent && parent->testAttribute(Qt::WA_WState_Created);
+    return !parent || parent->testAttribute(Qt::WA_WState_Created);
 }
 
 bool TStringGrid::IsActiveControl() const
