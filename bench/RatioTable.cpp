@@ -7,13 +7,15 @@ void RatioTable::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-        if (!run.error_occurred && run.iterations > 0)
+        if (!run.error_occurred && run.iterations > 0) {
             m_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            m_cpuSeconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        }
 }
 
-double RatioTable::Seconds(const std::string& prefix) const
+double RatioTable::Seconds(const std::string& prefix, bool processorTime) const
 {
-    for (const auto& [name, seconds] : m_seconds)
+    for (const auto& [name, seconds] : processorTime ? m_cpuSeconds : m_seconds)
         if (name == prefix || name.rfind(prefix + "/", 0) == 0)
             return seconds;
     return NAN;
@@ -29,15 +31,16 @@ bool RatioTable::Print() const
         bool met;
     };
     const auto ratio = [this](const char* a, const char* b) { return Seconds(a) / Seconds(b); };
+    const auto wallRatio = [this](const char* a, const char* b) { return Seconds(a, false) / Seconds(b, false); };
     const double g1k = ratio("BM_GroupingLiteral/1000", "BM_GroupingOurs/1000");
     const double g10k = ratio("BM_GroupingLiteral/10000", "BM_GroupingOurs/10000");
     const double g100k = ratio("BM_GroupingLiteral/100000", "BM_GroupingOurs/100000");
-    const double arrange = ratio("BM_ArrangeAfterScroll10k", "BM_FreshGrouping10k");
+    const double arrange = Seconds("BM_ArrangeAfterScroll10k", false) / Seconds("BM_FreshGrouping10k");
     const double repaint = ratio("BM_RepaintPlanner/1", "BM_RepaintTable");
     const double grid = ratio("BM_RepaintPlanner/0", "BM_RepaintTable");
     const double scroll = ratio("BM_ScrollPlanner", "BM_ScrollTable");
-    const double startup = ratio("BM_StartupTolmeca", "BM_StartupEmptyWindow");
-    const double startupText = ratio("BM_StartupTolmeca", "BM_StartupTextWindow");
+    const double startup = wallRatio("BM_StartupTolmeca", "BM_StartupEmptyWindow");
+    const double startupText = wallRatio("BM_StartupTolmeca", "BM_StartupTextWindow");
     const std::vector<Row> rows = {
         {"Grouping, 1k tasks: literal / ours", g1k, "-", true},
         {"Grouping, 10k tasks: literal / ours", g10k, ">= 10", g10k >= 10},

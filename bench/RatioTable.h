@@ -7,6 +7,9 @@
 
 // Shows the usual console output and keeps each benchmark's time per
 // iteration, so that the ratios can be printed at the end of the same run.
+// Work done in this process is compared by its processor time, which another
+// load on a shared machine disturbs far less than the wall clock; the
+// manually timed scroll and the start of child processes by the wall clock.
 class RatioTable : public benchmark::ConsoleReporter
 {
 public:
@@ -17,7 +20,8 @@ public:
 
 private:
     // Seconds per iteration of the first run whose name starts with prefix.
-    double Seconds(const std::string& prefix) const;
+    double Seconds(const std::string& prefix, bool processorTime = true) const;
 
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_cpuSeconds;
 };

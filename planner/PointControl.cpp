@@ -24,15 +24,16 @@ void TPointControl::CreatePopupMenu()
     connect(m_popupMenu, &QMenu::aboutToShow, this, &TPointControl::DoPopup);
 }
 
-void TPointControl::paintEvent(QPaintEvent* event)
+void TPointControl::paintEvent(QPaintEvent*)
 {
-    QFrame::paintEvent(event);
     Paint();
 }
 
 void TPointControl::Paint()
 {
+    // One painter for the border and the task.
     QPainter canvas(this);
+    drawFrame(&canvas);
     QRect r = contentsRect();
     r.setLeft(r.left() + 1);
     if (m_planner->SelectedItem == Item) {

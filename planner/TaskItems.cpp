@@ -153,34 +153,39 @@ void TTaskItems::UpdateShownGroups()
         return;
     m_columnDays = std::move(days);
     m_shownGroups.clear();
-    if (!m_columnDays.empty()) {
-        const auto [first, last] = std::minmax_element(m_columnDays.begin(), m_columnDays.end());
-        for (size_t g = 0; g < m_groups.size(); ++g) {
-            const bool shown = std::any_of(m_groups[g].begin(), m_groups[g].end(), [&](int i) {
-                const TTaskItem& item = *m_list[static_cast<size_t>(i)];
-                return !item.Points.empty()
-                       || (DateOf(item.Task->Start) <= *last && DateOf(item.Task->Finish) >= *first);
-            });
-            if (shown)
-                m_shownGroups.push_back(static_cast<int>(g));
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        // The columns where a member may get a box or already has one.
+        std::uint32_t columns = 0;
+        for (int i : m_groups[g]) {
+            const TTaskItem& item = *m_list[static_cast<size_t>(i)];
+            for (size_t c = 0; c < m_columnDays.size(); ++c)
+                if (DateOf(item.Task->Start) <= m_columnDays[c] && DateOf(item.Task->Finish) >= m_columnDays[c])
+                    columns |= 1U << (c + 2);
+            for (const TPointControl* box : item.Points)
+                if (box->Col >= 0 && box->Col < 32)
+                    columns |= 1U << box->Col;
         }
+        if (columns)
+            m_shownGroups.push_back({static_cast<int>(g), columns});
     }
     m_shownValid = true;
 }
 
 void TTaskItems::Arrange()
 {
-    // Only groups that can have a box in a shown column are visited: the
-    // others would get no box, so a scroll costs in proportion to what is shown.
+    // Only the columns where a group can have boxes are visited: the others
+    // would get none, so a scroll costs in proportion to what is shown.
     Groups();
     UpdateShownGroups();
-    for (int g : m_shownGroups)
-        ArrangeGroup(m_groups[static_cast<size_t>(g)]);
+    for (const auto& [group, columns] : m_shownGroups)
+        ArrangeGroup(m_groups[static_cast<size_t>(group)], columns);
 }
 
-void TTaskItems::ArrangeGroup(const std::vector<int>& group)
+void TTaskItems::ArrangeGroup(const std::vector<int>& group, std::uint32_t columns)
 {
     for (int c = 2; c < m_planner->ColCount(); ++c) {
+        if (!(columns & (1U << c)))
+            continue;
         const int d = m_columnDays[static_cast<size_t>(c - 2)];
         for (int i : group) {
             TTaskItem& item = *m_list[static_cast<size_t>(i)];

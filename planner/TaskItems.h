@@ -3,6 +3,7 @@
 #include "TaskGrouping.h"
 #include "TaskObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,7 @@ public:
 
 private:
     void AddPoint(TTaskItem& item, int col);
-    void ArrangeGroup(const std::vector<int>& group);
+    void ArrangeGroup(const std::vector<int>& group, std::uint32_t columns);
     void ArrangeColumn(const std::vector<int>& group, int col);
     void UpdateShownGroups();
 
@@ -62,7 +63,8 @@ private:
     bool m_groupsValid = false;
     std::vector<std::vector<int>> m_groups;
     std::vector<int> m_columnDays;
-    std::vector<int> m_shownGroups;
+    // Groups that can have boxes, with a bit set for each such column.
+    std::vector<std::pair<int, std::uint32_t>> m_shownGroups;
     bool m_shownValid = false;
     QString m_drawFailure;
     // Reused by every column of every Arrange.
