@@ -1,6 +1,7 @@
 #include "SpinEdit.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
 #include <limits>
@@ -36,9 +37,48 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
     return result;
 }
 
+bool TSpinEdit::IsWholeNumber(const QString& text) const
+{
+    QString copy = text;
+    int pos = 0;
+    return QSpinBox::validate(copy, pos) == QValidator::Acceptable;
+}
+
+QValidator::State TSpinEdit::validate(QString& input, int& pos) const
+{
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid)
+        return state;
+    const QString decimalPoint = locale().decimalPoint();
+    for (QChar c : input)
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+') && c != QLatin1Char('-')
+            && !decimalPoint.contains(c))
+            return QValidator::Invalid;
+    return QValidator::Intermediate;
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = Text();
+    QSpinBox::keyPressEvent(event);
+    // The spin box puts its last value back on Enter; the dialog's default
+    // button, which gets the key next, must see what was typed.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !IsWholeNumber(typed)
+        && Text() != typed)
+        lineEdit()->setText(typed);
+}
+
 void TSpinEdit::focusOutEvent(QFocusEvent* event)
 {
+    const QString typed = Text();
     QSpinBox::focusOutEvent(event);
+    // Over a text that is not a number the spin box would put back its last
+    // value, which would then be stored as if the person had chosen it.
+    if (!IsWholeNumber(typed)) {
+        if (Text() != typed)
+            lineEdit()->setText(typed);
+        return;
+    }
     // The focus stays with the spin edit when its window is left or closed,
     // so a value confirmed with Enter is read as typed.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)

@@ -5,7 +5,8 @@
 
 // A spin box that lets any typed whole number stand until the focus leaves it
 // and only then brings the value into MinValue..MaxValue; the arrows step
-// within that range.
+// within that range. A text of digits, signs and decimal separators that is
+// not a whole number stands as typed, for whoever reads Text() to refuse.
 class TSpinEdit : public QSpinBox
 {
     Q_OBJECT
@@ -25,12 +26,16 @@ public:
 
     void stepBy(int steps) override;
 
+    QValidator::State validate(QString& input, int& pos) const override;
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     StepEnabled stepEnabled() const override;
 
 private:
     int Clamped(int value) const;
+    bool IsWholeNumber(const QString& text) const;
 
     int m_minValue = 0;
     int m_maxValue = 100;
