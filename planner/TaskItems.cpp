@@ -253,9 +253,15 @@ void TTaskItems::ArrangeColumn(const std::vector<int>& group, int col)
         }
         const QRect bounds(columnLeft + width * static_cast<int>(k) + 10, top, std::max(width, 0),
                            std::max(height, 0));
+        // A box without area looks the same hidden, and a hidden box is moved
+        // without any repainting: boxes scrolled above the first row cost
+        // nothing on every further scroll.
+        const bool visible = !bounds.isEmpty();
+        if (!visible && !box->isHidden())
+            box->hide();
         if (box->geometry() != bounds)
             box->setGeometry(bounds);
-        if (box->isHidden())
+        if (visible && box->isHidden())
             box->show();
     }
 }
