@@ -15,6 +15,7 @@
 namespace {
 
 constexpr std::array<int, 3> PanelWidths = {50, 400, 50};
+constexpr QSize OuterSize(544, 487);
 
 } // namespace
 
@@ -28,6 +29,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         StatusBar->addWidget(m_panels[i]);
     }
     StatusBar->setSizeGripEnabled(true);
+    StatusBar->setFixedHeight(19);
+    for (const auto& [toolBar, button] : {std::pair{ToolBar1, ToolButton1}, std::pair{ToolBar2, ToolButton2}}) {
+        toolBar->setFixedHeight(24);
+        if (QWidget* widget = toolBar->widgetForAction(button))
+            widget->setFixedSize(23, 22);
+    }
 
     const QIcon today(LoadGlyph(QStringLiteral("TODAY")));
     ToolButton1->setIcon(today);
@@ -47,9 +54,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     bind(ToolButton2, &TMainForm::ToolButton1Click);
 
     PageControl->setCurrentWidget(TabSheet1);
-    resize(544, 487);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    resize(OuterSize);
     DailyPlanner->setFocus();
 }
 
@@ -58,6 +63,22 @@ TMainForm::~TMainForm()
     // No planner raises its events while the window is torn down.
     DailyPlanner->SetDestroying(true);
     WeeklyPlanner->SetDestroying(true);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The size is the window's outer size, frame and title bar included.
+    resize(OuterSize - (frameGeometry().size() - size()));
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.setSize(OuterSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TMainForm::BindPlanner(TPlanner* planner)
@@ -84,7 +105,7 @@ void TMainForm::ToolButton1Click()
 
 void TMainForm::Options1Click()
 {
-    const auto form = std::make_unique<TTaskOptionsForm>(this);
+    const auto form = std::make_unique<TTaskOptionsForm>();
     form->LoadOptions(DailyPlanner->PlannerOptions());
     if (form->exec() == QDialog::Accepted) {
         TPlannerOptions options{};

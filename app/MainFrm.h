@@ -29,8 +29,12 @@ public:
     void DoUnselectTask(QObject* aSender, TTaskObject* aTask);
     void DoUpdatePlanner(QObject* aSender, TUpdatePlannerMode aMode);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BindPlanner(TPlanner* planner);
 
     std::array<QLabel*, 3> m_panels{};
+    bool m_placed = false;
 };

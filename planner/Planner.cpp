@@ -35,12 +35,20 @@ TPlanner::TPlanner(QWidget* parent)
     m_plannerOptions = DefaultPlannerOptions();
     SetColor(clSilver);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (Designing())
-        SetPlannerType(ptDaily);
+    m_freedBoxes = new QWidget(this);
+    m_freedBoxes->hide();
 }
 
 TPlanner::~TPlanner()
 {
+    // The tasks go while the planner is still whole, so that a handler of
+    // OnUnselectTask may still use it.
+    try {
+        m_items->Clear();
+    } catch (...) {
+        if (qApp)
+            ShowErrorLater(ErrorMessage(std::current_exception()));
+    }
     m_items.reset();
     SetDestroying(true);
 }

@@ -50,6 +50,8 @@ public:
     void SetDate(TDateTime date);
 
     TTaskItems& Items() { return *m_items; }
+    // Where freed task boxes wait to be deleted.
+    QWidget* FreedBoxes() const { return m_freedBoxes; }
     QToolButton* PrevButton() const { return m_prevButton; }
     QToolButton* NextButton() const { return m_nextButton; }
 
@@ -134,6 +136,7 @@ private:
     TPlannerOptions m_plannerOptions;
     std::unique_ptr<TTaskItems> m_items;
     TDateTime m_viewDate = 0;
+    QWidget* m_freedBoxes = nullptr;
     QToolButton* m_prevButton = nullptr;
     QToolButton* m_nextButton = nullptr;
     // The times of the rows being painted, each parsed once per paint when

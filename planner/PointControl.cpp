@@ -66,16 +66,19 @@ void TPointControl::mousePressEvent(QMouseEvent* event)
 void TPointControl::MouseDown()
 {
     TTaskItem* selected = m_planner->SelectedItem;
+    TTaskItem* item = Item;
     if (selected)
         InvalidateTaskItem(*selected);
-    m_planner->SelectedItem = Item;
+    m_planner->SelectedItem = item;
     try {
-        m_planner->SelectTask(Item->Task.get());
+        m_planner->SelectTask(item->Task.get());
     } catch (...) {
         m_planner->SelectedItem = selected;
         throw;
     }
-    InvalidateTaskItem(*Item);
+    // A handler that deleted the task has cleared the selection with it.
+    if (m_planner->SelectedItem == item)
+        InvalidateTaskItem(*item);
 }
 
 void TPointControl::contextMenuEvent(QContextMenuEvent* event)
@@ -126,6 +129,8 @@ void TPointControl::DoMenuClick(int tag)
 void FreePointControl(TPointControl* box)
 {
     box->hide();
-    box->setParent(nullptr);
+    // Off the client area at once; should the planner go before the event
+    // loop comes back, the box goes with it.
+    box->setParent(box->Planner()->FreedBoxes());
     box->deleteLater();
 }

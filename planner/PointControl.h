@@ -38,7 +38,7 @@ private:
     QMenu* m_popupMenu = nullptr;
 };
 
-// The one way a box is freed: hidden, taken off the planner at once and
-// deleted once control is back in the event loop, since a box may be freed
-// from inside its own menu command.
+// The one way a box is freed: hidden, taken off the planner's client area at
+// once and deleted once control is back in the event loop, since a box may be
+// freed from inside its own menu command.
 void FreePointControl(TPointControl* box);

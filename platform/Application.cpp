@@ -77,11 +77,11 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 void TApplication::SetTitle(const QString& title)
 {
-    setApplicationDisplayName(title);
+    // Only the name: a display name would be added to every window's caption.
     setApplicationName(title);
 }
 
 QString TApplication::Title() const
 {
-    return applicationDisplayName();
+    return applicationName();
 }

@@ -5,7 +5,6 @@
 const QColor clBlack(0, 0, 0);
 const QColor clGray(128, 128, 128);
 const QColor clSilver(192, 192, 192);
-const QColor clWhite(255, 255, 255);
 
 QColor clBtnFace(const QWidget* widget)
 {

@@ -9,7 +9,6 @@ class QWidget;
 extern const QColor clBlack;
 extern const QColor clGray;
 extern const QColor clSilver;
-extern const QColor clWhite;
 
 QColor clBtnFace(const QWidget* widget);
 QColor clHighlight(const QWidget* widget);
