@@ -13,20 +13,6 @@ const std::array<QString, 3> TaskStateNames = {QStringLiteral("Active"), QString
 
 namespace {
 
-const QPixmap* TypeIcon(std::uint8_t type)
-{
-    switch (type) {
-    case 0:
-        return BmpTask;
-    case 1:
-        return BmpHandshake;
-    case 2:
-        return BmpEvent;
-    default:
-        return nullptr;
-    }
-}
-
 const QPixmap* PriorityIcon(std::uint8_t priority)
 {
     switch (priority) {
@@ -52,6 +38,20 @@ void DrawIcon(QPainter& canvas, int& x, int y, const QPixmap* icon)
 
 } // namespace
 
+const QPixmap* TaskTypeBitmap(int type)
+{
+    switch (type) {
+    case 0:
+        return BmpTask;
+    case 1:
+        return BmpHandshake;
+    case 2:
+        return BmpEvent;
+    default:
+        return nullptr;
+    }
+}
+
 TKaTaskObject::TKaTaskObject(int AID) : TTaskObject(AID) {}
 
 void TKaTaskObject::Draw(QPainter& Canvas, const QRect& Rect)
@@ -60,7 +60,7 @@ void TKaTaskObject::Draw(QPainter& Canvas, const QRect& Rect)
     const int rectRight = Rect.x() + Rect.width();
     int x = Rect.x();
     const int y = rectBottom - (BmpHome ? BmpHome->height() : 0);
-    DrawIcon(Canvas, x, y, TypeIcon(TaskType));
+    DrawIcon(Canvas, x, y, TaskTypeBitmap(TaskType));
     if (!Where.isEmpty())
         DrawIcon(Canvas, x, y, BmpHome);
     if (RemindEvery > 0)

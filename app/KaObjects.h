@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QPainter;
+class QPixmap;
 
 // Display names of the type and state codes, indexed by code.
 extern const std::array<QString, 3> TaskTypeNames;
@@ -35,6 +36,9 @@ public:
     std::uint8_t State = 0;    // 0 Active, 1 Complete, 2 Suspend
     QString Where;
 };
+
+// The picture of a type code, or none for a code without one.
+const QPixmap* TaskTypeBitmap(int type);
 
 // One line at the rectangle's top-left corner, clipped, no ellipsis; a single
 // '&' underlines the next character and "&&" draws one '&'.

@@ -11,24 +11,6 @@
 #include <QPainter>
 #include <memory>
 
-namespace {
-
-const QPixmap* TypeBitmap(int index)
-{
-    switch (index) {
-    case 0:
-        return BmpTask;
-    case 1:
-        return BmpHandshake;
-    case 2:
-        return BmpEvent;
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
 TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
@@ -47,7 +29,7 @@ TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent)
 void TTaskForm::FillLists()
 {
     for (int i = 0; i < static_cast<int>(TaskTypeNames.size()); ++i) {
-        const QPixmap* icon = TypeBitmap(i);
+        const QPixmap* icon = TaskTypeBitmap(i);
         TypeCbx->addItem(icon ? QIcon(*icon) : QIcon(), TaskTypeNames[static_cast<size_t>(i)]);
     }
     for (const QString& name : TaskStateNames)
@@ -158,7 +140,7 @@ void TTaskForm::LocationClearBtnClick()
 void TTaskForm::TypeCbxDrawItem(QPainter& canvas, int Index, const QRect& Rect, bool focused)
 {
     QRect r = Rect;
-    if (const QPixmap* icon = TypeBitmap(Index)) {
+    if (const QPixmap* icon = TaskTypeBitmap(Index)) {
         canvas.drawPixmap(r.left(), r.top(), *icon);
         r.setLeft(r.left() + icon->width() + 2);
     }
