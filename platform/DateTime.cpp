@@ -91,12 +91,6 @@ TDateTime Date()
     return static_cast<double>(DayZero.daysTo(QDate::currentDate()));
 }
 
-TDateTime Now()
-{
-    const QTime t = QTime::currentTime();
-    return Date() + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
-}
-
 QDate ToQDate(TDateTime value)
 {
     return DayZero.addDays(DateOf(value));

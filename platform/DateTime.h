@@ -30,8 +30,6 @@ int DayOfWeek(TDateTime value);
 
 // Today, no time of day.
 TDateTime Date();
-// Now, date and time of day.
-TDateTime Now();
 
 // The date part as a calendar date and back, for date pickers.
 QDate ToQDate(TDateTime value);

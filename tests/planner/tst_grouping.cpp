@@ -1,5 +1,6 @@
 #include "LiteralGrouping.h"
 #include "TaskGrouping.h"
+#include "TaskItems.h"
 #include "TestMain.h"
 
 #include <QRandomGenerator>
@@ -42,6 +43,36 @@ private slots:
         QCOMPARE(static_cast<qsizetype>(fast.size()), groups.size());
         for (size_t g = 0; g < fast.size(); ++g)
             QCOMPARE(QList<int>(fast[g].begin(), fast[g].end()), groups[static_cast<qsizetype>(g)]);
+    }
+
+    void itemsOverlapByTheSameRule_data()
+    {
+        QTest::addColumn<double>("aStart");
+        QTest::addColumn<double>("aFinish");
+        QTest::addColumn<double>("bStart");
+        QTest::addColumn<double>("bFinish");
+        QTest::addColumn<bool>("overlap");
+        QTest::newRow("touching") << 8.0 << 9.0 << 9.0 << 10.0 << true;
+        QTest::newRow("apart") << 8.0 << 9.0 << 9.25 << 10.0 << false;
+        QTest::newRow("inside") << 8.0 << 12.0 << 9.0 << 10.0 << true;
+        QTest::newRow("inverted, start inside the other") << 10.0 << 8.0 << 9.0 << 11.0 << true;
+        QTest::newRow("inverted, spanning the other") << 12.0 << 8.0 << 9.0 << 10.0 << false;
+    }
+
+    void itemsOverlapByTheSameRule()
+    {
+        QFETCH(double, aStart);
+        QFETCH(double, aFinish);
+        QFETCH(double, bStart);
+        QFETCH(double, bFinish);
+        QFETCH(bool, overlap);
+        TTaskItem a, b;
+        a.Task = std::make_unique<TTaskObject>(0);
+        b.Task = std::make_unique<TTaskObject>(0);
+        a.Task->Start = aStart / 24, a.Task->Finish = aFinish / 24;
+        b.Task->Start = bStart / 24, b.Task->Finish = bFinish / 24;
+        QCOMPARE(TTaskItems::TasksOverlap(a, b), overlap);
+        QCOMPARE(TTaskItems::TasksOverlap(b, a), overlap);
     }
 
     void randomListsMatchTheReference_data()
