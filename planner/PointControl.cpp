@@ -31,9 +31,11 @@ void TPointControl::paintEvent(QPaintEvent*)
 
 void TPointControl::Paint()
 {
-    // One painter for the border and the task.
+    // One painter for the border and the task; a plain one-pixel box needs
+    // nothing of the style.
     QPainter canvas(this);
-    drawFrame(&canvas);
+    canvas.setPen(palette().color(QPalette::WindowText));
+    canvas.drawRect(rect().adjusted(0, 0, -1, -1));
     QRect r = contentsRect();
     r.setLeft(r.left() + 1);
     if (m_planner->SelectedItem == Item) {
