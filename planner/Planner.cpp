@@ -46,8 +46,10 @@ TPlanner::~TPlanner()
     try {
         m_items->Clear();
     } catch (...) {
+        // A handler that fails while the planner goes must not stop it going.
         if (qApp)
             ShowErrorLater(ErrorMessage(std::current_exception()));
+        SelectedItem = nullptr;
     }
     m_items.reset();
     SetDestroying(true);

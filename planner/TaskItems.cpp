@@ -1,6 +1,5 @@
 #include "TaskItems.h"
 
-#include "Application.h"
 #include "Planner.h"
 #include "PointControl.h"
 
@@ -10,16 +9,8 @@ TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner) {}
 
 TTaskItems::~TTaskItems()
 {
-    try {
-        Clear();
-    } catch (...) {
-        // A handler that fails while the planner goes must not stop it going.
-        if (qApp)
-            ShowErrorLater(ErrorMessage(std::current_exception()));
-        m_planner->SelectedItem = nullptr;
-        for (auto& item : m_list)
-            FreeTaskItem(item);
-    }
+    // The planner has cleared the selection by now, so no handler runs here.
+    Clear();
 }
 
 void TTaskItems::AddTask()
