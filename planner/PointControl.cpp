@@ -11,11 +11,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 TPointControl::TPointControl(TPlanner* planner) : QFrame(nullptr), m_planner(planner)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    setAutoFillBackground(true);
+    // Paint covers every pixel, so nothing needs filling beforehand.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TPointControl::CreatePopupMenu()
@@ -31,11 +34,17 @@ void TPointControl::paintEvent(QPaintEvent*)
 
 void TPointControl::Paint()
 {
-    // One painter for the border and the task; a plain one-pixel box needs
-    // nothing of the style.
+    // One painter for the border, the background and the task; filled
+    // rectangles are far cheaper than pen lines, and a plain one-pixel box
+    // needs nothing of the style.
     QPainter canvas(this);
-    canvas.setPen(palette().color(QPalette::WindowText));
-    canvas.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QColor border = palette().color(QPalette::WindowText);
+    const int w = width(), h = height();
+    canvas.fillRect(0, 0, w, 1, border);
+    canvas.fillRect(0, h - 1, w, 1, border);
+    canvas.fillRect(0, 1, 1, std::max(0, h - 2), border);
+    canvas.fillRect(w - 1, 1, 1, std::max(0, h - 2), border);
+    canvas.fillRect(contentsRect(), palette().color(backgroundRole()));
     QRect r = contentsRect();
     r.setLeft(r.left() + 1);
     if (m_planner->SelectedItem == Item) {

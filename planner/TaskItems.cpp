@@ -221,6 +221,7 @@ void TTaskItems::ArrangeColumn(const std::vector<int>& group, int col)
     const int fixedRows = m_planner->FixedRows();
     const int topRow = m_planner->TopRow();
     const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
+    const int clientHeight = m_planner->ClientHeight();
     for (size_t k = 0; k < boxes.size(); ++k) {
         TPointControl* box = boxes[k];
         const TTaskObject& task = *box->Item->Task;
@@ -244,10 +245,10 @@ void TTaskItems::ArrangeColumn(const std::vector<int>& group, int col)
         }
         const QRect bounds(columnLeft + width * static_cast<int>(k) + 10, top, std::max(width, 0),
                            std::max(height, 0));
-        // A box without area looks the same hidden, and a hidden box is moved
-        // without any repainting: boxes scrolled above the first row cost
-        // nothing on every further scroll.
-        const bool visible = !bounds.isEmpty();
+        // A box without area or below the client area looks the same hidden,
+        // and a hidden box is moved without any repainting or clipping: boxes
+        // out of sight cost nothing on every further scroll.
+        const bool visible = !bounds.isEmpty() && bounds.top() < clientHeight;
         if (!visible && !box->isHidden())
             box->hide();
         if (box->geometry() != bounds)

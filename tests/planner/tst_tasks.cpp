@@ -185,6 +185,8 @@ private slots:
     void newTaskAddsNothing_data();
     void newTaskAddsNothing();
 
+    void boxPixels_data();
+    void boxPixels();
     void boxPressSelects_data();
     void boxPressSelects();
     void gridPressUnselectsOnce_data();
@@ -326,7 +328,8 @@ void TestTasks::verifyBoxes(const TTaskItem* item, const QString& expected) cons
         QVERIFY2(box, qPrintable(QStringLiteral("no box in column %1").arg(e.Col)));
         QCOMPARE(box->Item, item);
         QCOMPARE(box->parentWidget(), m_planner->viewport());
-        QVERIFY(!box->isHidden());
+        // Boxes below the client area wait hidden until a scroll brings them in.
+        QCOMPARE(box->isHidden(), expectedRect(e).top() >= m_planner->viewport()->height());
         QCOMPARE(box->geometry(), expectedRect(e));
     }
 }
@@ -456,14 +459,18 @@ void TestTasks::scrolledTopRowCutsBox_data()
     QTest::addColumn<int>("topRow");
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("shown");
 
-    // The task covers rows 33 (8:00) to 41 (10:00).
-    QTest::newRow("start below the top row") << 30 << Pitch * 4 << Pitch * 9;
-    QTest::newRow("start on the top row") << 33 << Pitch << Pitch * 9;
-    QTest::newRow("top row inside the task") << 36 << Pitch << Pitch * 6;
-    QTest::newRow("finish on the top row") << 41 << Pitch << Pitch;
-    QTest::newRow("finish just above the top row") << 42 << Pitch << 0;
-    QTest::newRow("finish far above the top row") << 50 << Pitch << 0;
+    // The task covers rows 33 (8:00) to 41 (10:00); the client area is 28
+    // rows and a bit high.
+    QTest::newRow("start below the client area") << 1 << Pitch * 33 << Pitch * 9 << false;
+    QTest::newRow("start in the last partly shown row") << 5 << Pitch * 29 << Pitch * 9 << true;
+    QTest::newRow("start below the top row") << 30 << Pitch * 4 << Pitch * 9 << true;
+    QTest::newRow("start on the top row") << 33 << Pitch << Pitch * 9 << true;
+    QTest::newRow("top row inside the task") << 36 << Pitch << Pitch * 6 << true;
+    QTest::newRow("finish on the top row") << 41 << Pitch << Pitch << true;
+    QTest::newRow("finish just above the top row") << 42 << Pitch << 0 << false;
+    QTest::newRow("finish far above the top row") << 50 << Pitch << 0 << false;
 }
 
 void TestTasks::scrolledTopRowCutsBox()
@@ -471,6 +478,7 @@ void TestTasks::scrolledTopRowCutsBox()
     QFETCH(int, topRow);
     QFETCH(int, top);
     QFETCH(int, height);
+    QFETCH(bool, shown);
 
     TTaskItem* task = addTask("Tue 8:00-Tue 10:00");
     TPointControl* box = boxIn(task, 3);
@@ -484,6 +492,7 @@ void TestTasks::scrolledTopRowCutsBox()
     QCOMPARE(box->height(), height);
     QCOMPARE(box->x(), unscrolled.x());
     QCOMPARE(box->width(), unscrolled.width());
+    QCOMPARE(box->isVisible(), shown);
 }
 
 void TestTasks::steppingAwayAndBack_data()
@@ -678,6 +687,38 @@ void TestTasks::boxPressSelects_data()
     QTest::newRow("left") << Qt::LeftButton;
     QTest::newRow("right") << Qt::RightButton;
     QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TestTasks::boxPixels_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("not selected") << false;
+    QTest::newRow("selected") << true;
+}
+
+void TestTasks::boxPixels()
+{
+    QFETCH(bool, selected);
+
+    TTaskItem* task = addTask("Mon 1:00-Mon 3:00");
+    TPointControl* box = boxIn(task, 2);
+    QVERIFY(box && box->isVisible());
+    if (selected)
+        QTest::mouseClick(box, Qt::LeftButton);
+    const QImage image = box->grab().toImage();
+    const QColor border = box->palette().color(QPalette::WindowText);
+    const QColor background = box->palette().color(box->backgroundRole());
+    const int w = image.width(), h = image.height();
+    QCOMPARE(image.size(), box->size());
+    // A one-pixel border all round, the background just inside it.
+    for (const QPoint p : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1),
+                           QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+        QCOMPARE(image.pixelColor(p), border);
+    for (const QPoint p : {QPoint(w - 2, 1), QPoint(w - 2, h - 2), QPoint(w / 2, 1), QPoint(4, 1)})
+        QCOMPARE(image.pixelColor(p), background);
+    // The bar of the selected task: three pixels wide along the left border.
+    for (int x = 1; x <= 3; ++x)
+        QCOMPARE(image.pixelColor(x, h / 2), selected ? clActiveCaption(m_planner) : background);
 }
 
 void TestTasks::boxPressSelects()

@@ -1,0 +1,116 @@
+#include "Canvas.h"
+#include "TestMain.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+QFont Font(const QString& family, int pointSize, bool bold = false, bool italic = false, bool strikeOut = false)
+{
+    QFont font(family, pointSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setStrikeOut(strikeOut);
+    return font;
+}
+
+// What Qt's own text drawing gives for one line at the top-left of a rectangle.
+QImage Expected(const QSize& size, const QFont& font, const QRect& rect, const QString& text)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+    return image;
+}
+
+QImage Drawn(const QSize& size, const QFont& font, const QRect& rect, const QString& text)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    DrawSingleLineText(painter, rect, text);
+    return image;
+}
+
+} // namespace
+
+class TestCanvas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleLineLooksLikeQtText_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("text");
+
+        const QFont plain = Font(QStringLiteral("Sans Serif"), 8);
+        const QRect roomy(3, 2, 150, 30);
+        QTest::newRow("fits") << plain << roomy << QStringLiteral("13.12.1999 Mon");
+        QTest::newRow("wider than the rectangle is clipped") << plain << QRect(3, 2, 30, 30)
+                                                             << QStringLiteral("Review the quarterly plan");
+        QTest::newRow("lower than the rectangle is clipped") << plain << QRect(3, 2, 150, 6)
+                                                             << QStringLiteral("Review");
+        QTest::newRow("italic, just as wide as the rectangle")
+            << Font(QStringLiteral("Sans Serif"), 12, false, true) << QRect(3, 2, 28, 30) << QStringLiteral("Wolf");
+        QTest::newRow("bold") << Font(QStringLiteral("Sans Serif"), 8, true) << roomy << QStringLiteral("10");
+        QTest::newRow("italic, small") << Font(QStringLiteral("Small Fonts"), 7, false, true) << roomy
+                                       << QStringLiteral("Suspended task");
+        QTest::newRow("struck out") << Font(QStringLiteral("Small Fonts"), 7, false, false, true) << roomy
+                                    << QStringLiteral("Done");
+        QTest::newRow("mnemonic underlines") << plain << roomy << QStringLiteral("&Remind");
+        QTest::newRow("double ampersand") << plain << roomy << QStringLiteral("Tom && Jerry");
+        QTest::newRow("line break drawn as one line") << plain << roomy << QStringLiteral("two\nlines");
+        QTest::newRow("tab") << plain << roomy << QStringLiteral("a\tb");
+        QTest::newRow("empty rectangle draws nothing") << plain << QRect(3, 2, 0, 10) << QStringLiteral("x");
+    }
+
+    void singleLineLooksLikeQtText()
+    {
+        QFETCH(QFont, font);
+        QFETCH(QRect, rect);
+        QFETCH(QString, text);
+        const QSize size(200, 40);
+        const QImage expected = Expected(size, font, rect.isEmpty() ? QRect() : rect, text);
+        // Twice: the second time the laid-out line is reused.
+        QCOMPARE(Drawn(size, font, rect, text), expected);
+        QCOMPARE(Drawn(size, font, rect, text), expected);
+    }
+
+    void sameTextInAnotherFontIsLaidOutAgain()
+    {
+        const QString text = QStringLiteral("Meeting with the team");
+        const QRect rect(0, 0, 300, 40);
+        const QFont small = Font(QStringLiteral("Sans Serif"), 7);
+        const QFont large = Font(QStringLiteral("Sans Serif"), 14, true);
+        QCOMPARE(Drawn({300, 40}, small, rect, text), Expected({300, 40}, small, rect, text));
+        QCOMPARE(Drawn({300, 40}, large, rect, text), Expected({300, 40}, large, rect, text));
+        QCOMPARE(Drawn({300, 40}, small, rect, text), Expected({300, 40}, small, rect, text));
+    }
+
+    void manyDifferentTextsStayCorrect()
+    {
+        // More texts than are kept: the earliest are laid out again later.
+        const QFont font = Font(QStringLiteral("Sans Serif"), 8);
+        const QRect rect(1, 1, 120, 20);
+        for (int i = 0; i < 5000; ++i) {
+            QImage image(130, 22, QImage::Format_RGB32);
+            QPainter painter(&image);
+            painter.setFont(font);
+            DrawSingleLineText(painter, rect, QString::number(i));
+        }
+        for (int i : {0, 4999}) {
+            const QString text = QString::number(i);
+            QCOMPARE(Drawn({130, 22}, font, rect, text), Expected({130, 22}, font, rect, text));
+        }
+    }
+};
+
+TOLMECA_TEST_MAIN(TestCanvas)
+#include "tst_canvas.moc"
