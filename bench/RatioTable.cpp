@@ -1,16 +1,34 @@
 #include "RatioTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 void RatioTable::ReportRuns(const std::vector<Run>& runs)
 {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-        if (!run.error_occurred && run.iterations > 0) {
-            m_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            m_cpuSeconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        }
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+        // With repetitions only their summary is shown, to keep the table
+        // readable; every repetition still counts below.
+        if (run.repetitions <= 1 || run.run_type == Run::RT_Aggregate)
+            shown.push_back(run);
+        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+            continue;
+        const double iterations = static_cast<double>(run.iterations);
+        Keep(m_seconds, run.benchmark_name(), run.real_accumulated_time / iterations);
+        Keep(m_cpuSeconds, run.benchmark_name(), run.cpu_accumulated_time / iterations);
+    }
+    if (!shown.empty())
+        ConsoleReporter::ReportRuns(shown);
+}
+
+void RatioTable::Keep(std::map<std::string, double>& times, const std::string& name, double seconds)
+{
+    // Other load on the machine only ever adds time, so the fastest
+    // repetition is the truest measure of the work itself.
+    const auto [it, added] = times.emplace(name, seconds);
+    if (!added)
+        it->second = std::min(it->second, seconds);
 }
 
 double RatioTable::Seconds(const std::string& prefix, bool processorTime) const

@@ -1,23 +1,24 @@
 #include "StartupBench.h"
 
-#include "Application.h"
-#include "Bitmaps.h"
-#include "Fonts.h"
-#include "MainFrm.h"
+#include "Program.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 
-// Quits once the watched window's first paint has been handled; the children
-// of the window paint in the same pass, so the frame is whole by then.
+constexpr char FrameLine[] = "first frame\n";
+
+// Tells the parent process once the watched window's first paint has been
+// handled, then ends the program; the children of the window paint in the
+// same pass, so the frame is whole by then.
 class FirstFrameWatcher : public QObject
 {
 public:
@@ -25,6 +26,8 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
+            std::fputs(FrameLine, stdout);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(watched, event);
@@ -36,14 +39,22 @@ private:
 
 QString SelfPath;
 
+// Times from starting the process to its first painted frame; how long the
+// program then takes to end is no part of it.
 void RunChild(benchmark::State& state, const char* mode)
 {
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
         child.start(SelfPath, {QStringLiteral("--startup-child=%1").arg(QLatin1String(mode))});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0)
-            state.SkipWithError("the child did not start or end cleanly");
+        bool framed = false;
+        while (!framed && child.waitForReadyRead(60000))
+            framed = child.readAll().contains(FrameLine);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        if (!framed || !child.waitForFinished(60000) || child.exitCode() != 0)
+            state.SkipWithError("the child did not paint its window or end cleanly");
     }
 }
 
@@ -73,21 +84,8 @@ void SetStartupExecutable(const QString& path)
 int RunStartupChild(const char* mode, int argc, char** argv)
 {
     FirstFrameWatcher watcher;
-    if (std::strcmp(mode, "tolmeca") == 0) {
-        TApplication app(argc, argv);
-        app.SetTitle(QStringLiteral("Tolmeca"));
-        RegisterFontSubstitutes();
-        const TBitmapsScope icons;
-        int result = 0;
-        {
-            TMainForm form;
-            form.installEventFilter(&watcher);
-            form.show();
-            result = app.exec();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return result;
-    }
+    if (std::strcmp(mode, "tolmeca") == 0)
+        return RunProgram(argc, argv, [&watcher](QWidget& window) { window.installEventFilter(&watcher); });
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(544, 487);
@@ -100,6 +98,6 @@ int RunStartupChild(const char* mode, int argc, char** argv)
     return app.exec();
 }
 
-BENCHMARK(BM_StartupTolmeca)->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupEmptyWindow)->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupTextWindow)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupTolmeca)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupEmptyWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupTextWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,7 +5,9 @@
 
 QPixmap LoadBitmap(const QString& name)
 {
-    return QPixmap(QStringLiteral(":/bitmaps/") + name);
+    // The resources have no file suffix; naming the format spares probing
+    // every image plugin for each picture.
+    return QPixmap(QStringLiteral(":/bitmaps/") + name, "BMP");
 }
 
 QPixmap LoadGlyph(const QString& name)
