@@ -137,12 +137,21 @@ void TTaskItems::UpdateShownGroups()
         m_shownValid = false;
         return;
     }
+    // The days are read back from the column headers; unchanged headers, as
+    // after a scroll, spare reading the dates again.
+    QStringList headers;
+    for (int c = 2; c < m_planner->ColCount(); ++c)
+        headers.append(m_planner->Cells(c, 0));
+    if (m_shownValid && headers == m_columnHeaders)
+        return;
     std::vector<int> days;
     for (int c = 2; c < m_planner->ColCount(); ++c)
         days.push_back(DateOf(m_planner->ColDate(c)));
-    if (m_shownValid && days == m_columnDays)
-        return;
+    const bool sameDays = days == m_columnDays;
+    m_columnHeaders = std::move(headers);
     m_columnDays = std::move(days);
+    if (m_shownValid && sameDays)
+        return;
     m_shownGroups.clear();
     for (size_t g = 0; g < m_groups.size(); ++g) {
         // The columns where a member may get a box or already has one.

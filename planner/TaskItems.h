@@ -3,6 +3,8 @@
 #include "TaskGrouping.h"
 #include "TaskObject.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,6 +64,7 @@ private:
     // changes; the groups that can have boxes depend on the shown days too.
     bool m_groupsValid = false;
     std::vector<std::vector<int>> m_groups;
+    QStringList m_columnHeaders;
     std::vector<int> m_columnDays;
     // Groups that can have boxes, with a bit set for each such column.
     std::vector<std::pair<int, std::uint32_t>> m_shownGroups;
