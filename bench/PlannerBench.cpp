@@ -68,13 +68,18 @@ std::unique_ptr<QTableWidget> MakeTable(const TPlanner& planner)
     return table;
 }
 
-int ShownBoxes(TPlanner& planner)
+// The boxes of the shown week, and how many of them are on screen; the others
+// wait hidden above or below the client area.
+void CountBoxes(benchmark::State& state, TPlanner& planner)
 {
-    int shown = 0;
+    int boxes = 0, onScreen = 0;
     for (const auto& item : planner.Items().List())
-        for (const TPointControl* box : item->Points)
-            shown += box->isVisible();
-    return shown;
+        for (const TPointControl* box : item->Points) {
+            ++boxes;
+            onScreen += box->isVisible();
+        }
+    state.counters["boxes"] = boxes;
+    state.counters["on_screen"] = onScreen;
 }
 
 void BM_FreshGrouping10k(benchmark::State& state)
@@ -98,7 +103,7 @@ void BM_ArrangeAfterScroll10k(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         Settle();
     }
-    state.counters["boxes"] = ShownBoxes(*planner);
+    CountBoxes(state, *planner);
 }
 
 void BM_RepaintPlanner(benchmark::State& state)
@@ -107,7 +112,7 @@ void BM_RepaintPlanner(benchmark::State& state)
     QImage image(planner->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         planner->render(&image);
-    state.counters["boxes"] = ShownBoxes(*planner);
+    CountBoxes(state, *planner);
 }
 
 void BM_RepaintTable(benchmark::State& state)
@@ -137,6 +142,7 @@ void BM_ScrollPlanner(benchmark::State& state)
 {
     const auto planner = MakePlanner(TaskCount);
     ScrollSteps(state, *planner);
+    CountBoxes(state, *planner);
 }
 
 void BM_ScrollTable(benchmark::State& state)

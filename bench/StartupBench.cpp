@@ -45,7 +45,9 @@ void RunChild(benchmark::State& state, const char* mode)
 {
     for (auto _ : state) {
         QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The platform plugin's notes would drown the table; a child that
+        // fails still shows in its exit code.
+        child.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer clock;
         clock.start();
         child.start(SelfPath, {QStringLiteral("--startup-child=%1").arg(QLatin1String(mode))});
