@@ -16,9 +16,9 @@ namespace {
 
 constexpr char FrameLine[] = "first frame\n";
 
-// Tells the parent process once the watched window's first paint has been
-// handled, then ends the program; the children of the window paint in the
-// same pass, so the frame is whole by then.
+// Once the watched window's first paint begins, waits for the rest of that
+// pass, in which its children paint too, then tells the parent process and
+// ends the program.
 class FirstFrameWatcher : public QObject
 {
 public:
@@ -26,9 +26,11 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            std::fputs(FrameLine, stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                std::fputs(FrameLine, stdout);
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -51,9 +53,10 @@ void RunChild(benchmark::State& state, const char* mode)
         QElapsedTimer clock;
         clock.start();
         child.start(SelfPath, {QStringLiteral("--startup-child=%1").arg(QLatin1String(mode))});
-        bool framed = false;
-        while (!framed && child.waitForReadyRead(60000))
-            framed = child.readAll().contains(FrameLine);
+        QByteArray output;
+        while (!output.contains(FrameLine) && child.waitForReadyRead(60000))
+            output += child.readAll();
+        const bool framed = output.contains(FrameLine);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         if (!framed || !child.waitForFinished(60000) || child.exitCode() != 0)
             state.SkipWithError("the child did not paint its window or end cleanly");

@@ -58,7 +58,7 @@ void FreeLineCache()
 // fonts; other threads that paint lay their text out each time.
 TLineCache* LineCache()
 {
-    if (!qApp || QThread::currentThread() != qApp->thread())
+    if (!qApp || QCoreApplication::closingDown() || QThread::currentThread() != qApp->thread())
         return nullptr;
     if (!TheLineCache) {
         TheLineCache = new TLineCache;
@@ -68,14 +68,34 @@ TLineCache* LineCache()
 }
 
 // Characters that a laid-out line shows differently from Qt's text drawing
-// with the flags used here: mnemonics, line breaks and tabs.
+// with the flags used here: mnemonics, line breaks, tabs, the separator of
+// alternative texts, and anything that turns the text right to left.
 bool NeedsFormatting(const QString& text)
 {
-    for (const QChar c : text)
+    for (const QChar c : text) {
         if (c == u'&' || c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+            c == QChar::ParagraphSeparator || c == QChar(0x9c))
             return true;
+        if (c.unicode() >= 0x0590) {
+            const QChar::Direction direction = c.direction();
+            if (direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE ||
+                direction == QChar::DirRLO || direction == QChar::DirRLI)
+                return true;
+        }
+    }
     return false;
+}
+
+// Painter settings that only Qt's own text drawing carries out: a background
+// behind the text, a pen that is not a plain colour, lines decorating the
+// text (whose ends a laid-out line places a fraction of a pixel apart) and
+// right-to-left layout.
+bool NeedsFormatting(const QPainter& painter)
+{
+    const QFont& font = painter.font();
+    return painter.backgroundMode() == Qt::OpaqueMode || painter.pen().brush().style() != Qt::SolidPattern ||
+           font.underline() || font.strikeOut() || font.overline() ||
+           painter.layoutDirection() == Qt::RightToLeft;
 }
 
 } // namespace
@@ -84,20 +104,16 @@ void DrawSingleLineText(QPainter& painter, const QRect& rect, const QString& tex
 {
     if (text.isEmpty() || rect.isEmpty())
         return;
-    const QFont& font = painter.font();
     TLineCache* cache = LineCache();
-    // A laid-out line ends its decoration lines a fraction of a pixel
-    // differently; such lines keep the way every other control draws them.
-    if (!cache || NeedsFormatting(text) || font.underline() || font.strikeOut() || font.overline()) {
-        // Without Qt::TextDontClip the text is clipped to the rectangle.
+    if (!cache || NeedsFormatting(text) || NeedsFormatting(painter)) {
+        // Without Qt::TextDontClip the text is clipped to the rectangle when
+        // its line does not fit inside.
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
         return;
     }
-    const QStaticText& line = cache->Line(text, font);
-    const QSizeF size = line.size();
-    // Slanted glyphs may reach past the advance of the last one.
-    const qreal overhang = size.height() / 3;
-    if (size.width() + overhang <= rect.width() && size.height() <= rect.height()) {
+    const QStaticText& line = cache->Line(text, painter.font());
+    // Clipped exactly when Qt's text drawing would clip.
+    if (QRectF(rect).contains(QRectF(rect.topLeft(), line.size()))) {
         painter.drawStaticText(rect.topLeft(), line);
         return;
     }

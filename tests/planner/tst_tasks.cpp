@@ -177,6 +177,7 @@ private slots:
     void boxPlacement();
     void scrolledTopRowCutsBox_data();
     void scrolledTopRowCutsBox();
+    void boxBelowShowsWhenThePlannerGrows();
     void steppingAwayAndBack_data();
     void steppingAwayAndBack();
 
@@ -328,7 +329,8 @@ void TestTasks::verifyBoxes(const TTaskItem* item, const QString& expected) cons
         QVERIFY2(box, qPrintable(QStringLiteral("no box in column %1").arg(e.Col)));
         QCOMPARE(box->Item, item);
         QCOMPARE(box->parentWidget(), m_planner->viewport());
-        // Boxes below the client area wait hidden until a scroll brings them in.
+        // Boxes below the client area wait hidden until a scroll or a larger
+        // planner brings them in.
         QCOMPARE(box->isHidden(), expectedRect(e).top() >= m_planner->viewport()->height());
         QCOMPARE(box->geometry(), expectedRect(e));
     }
@@ -493,6 +495,23 @@ void TestTasks::scrolledTopRowCutsBox()
     QCOMPARE(box->x(), unscrolled.x());
     QCOMPARE(box->width(), unscrolled.width());
     QCOMPARE(box->isVisible(), shown);
+}
+
+void TestTasks::boxBelowShowsWhenThePlannerGrows()
+{
+    // Row 33 (8:00) lies below a client area of 28 rows and a bit.
+    TTaskItem* task = addTask("Tue 8:00-Tue 10:00");
+    TPointControl* box = boxIn(task, 3);
+    QVERIFY(box && box->isHidden());
+    const QRect below = box->geometry();
+
+    m_planner->resize(m_planner->width(), 800);
+    QCOMPARE(boxIn(task, 3), box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->geometry(), below);
+
+    m_planner->resize(m_planner->width(), 500);
+    QVERIFY(box->isHidden());
 }
 
 void TestTasks::steppingAwayAndBack_data()

@@ -1,7 +1,10 @@
 #include "Canvas.h"
 #include "TestMain.h"
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLinearGradient>
+#include <QtMath>
 #include <QPainter>
 #include <QTest>
 
@@ -57,8 +60,21 @@ private slots:
                                                              << QStringLiteral("Review the quarterly plan");
         QTest::newRow("lower than the rectangle is clipped") << plain << QRect(3, 2, 150, 6)
                                                              << QStringLiteral("Review");
-        QTest::newRow("italic, just as wide as the rectangle")
-            << Font(QStringLiteral("Sans Serif"), 12, false, true) << QRect(3, 2, 28, 30) << QStringLiteral("Wolf");
+        // Slanted glyphs reach past the advance; Qt clips only a line that
+        // does not fit, so the overhang of one that just fits stays.
+        const QFont italic = Font(QStringLiteral("Sans Serif"), 12, false, true);
+        const QString wolf = QStringLiteral("Wolf");
+        const QFontMetricsF italicMetrics(italic);
+        const int advance = qCeil(italicMetrics.horizontalAdvance(wolf));
+        const int lineHeight = qCeil(italicMetrics.height());
+        QTest::newRow("italic, just as wide as the rectangle") << italic << QRect(3, 2, advance, 30) << wolf;
+        QTest::newRow("italic, a pixel narrower than its line") << italic << QRect(3, 2, advance - 1, 30) << wolf;
+        QTest::newRow("just as high as the rectangle") << italic << QRect(3, 2, 150, lineHeight) << wolf;
+        QTest::newRow("a font with a line gap") << Font(QStringLiteral("Nimbus Sans"), 10) << roomy
+                                                << QStringLiteral("Hxg Review");
+        QTest::newRow("right-to-left words first") << plain << roomy << QStringLiteral("\u05E9\u05DC\u05D5\u05DD 12, ok");
+        QTest::newRow("right-to-left words later") << plain << roomy << QStringLiteral("ok, \u05E9\u05DC\u05D5\u05DD 12");
+        QTest::newRow("accented letters") << plain << roomy << QStringLiteral("R\u00E9sum\u00E9 \u00FCber \u0436\u0443\u0440");
         QTest::newRow("bold") << Font(QStringLiteral("Sans Serif"), 8, true) << roomy << QStringLiteral("10");
         QTest::newRow("italic, small") << Font(QStringLiteral("Small Fonts"), 7, false, true) << roomy
                                        << QStringLiteral("Suspended task");
@@ -68,6 +84,8 @@ private slots:
         QTest::newRow("double ampersand") << plain << roomy << QStringLiteral("Tom && Jerry");
         QTest::newRow("line break drawn as one line") << plain << roomy << QStringLiteral("two\nlines");
         QTest::newRow("tab") << plain << roomy << QStringLiteral("a\tb");
+        QTest::newRow("alternative texts") << plain << QRect(3, 2, 40, 30)
+                                           << QStringLiteral("A long first choice\u009cShort");
         QTest::newRow("empty rectangle draws nothing") << plain << QRect(3, 2, 0, 10) << QStringLiteral("x");
     }
 
@@ -81,6 +99,45 @@ private slots:
         // Twice: the second time the laid-out line is reused.
         QCOMPARE(Drawn(size, font, rect, text), expected);
         QCOMPARE(Drawn(size, font, rect, text), expected);
+    }
+
+    void painterSettingsAreHonoured_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::newRow("opaque background") << 0;
+        QTest::newRow("gradient pen") << 1;
+        QTest::newRow("right-to-left painter") << 2;
+    }
+
+    void painterSettingsAreHonoured()
+    {
+        QFETCH(int, setting);
+        const auto draw = [setting](bool cached) {
+            QImage image(200, 30, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(Font(QStringLiteral("Sans Serif"), 9));
+            if (setting == 0) {
+                painter.setBackgroundMode(Qt::OpaqueMode);
+                painter.setBackground(Qt::yellow);
+            } else if (setting == 1) {
+                QLinearGradient gradient(0, 0, 200, 0);
+                gradient.setColorAt(0, Qt::red);
+                gradient.setColorAt(1, Qt::blue);
+                painter.setPen(QPen(QBrush(gradient), 1));
+            } else {
+                painter.setLayoutDirection(Qt::RightToLeft);
+            }
+            const QRect rect(3, 2, 190, 26);
+            const QString text = QStringLiteral("Meeting at ten");
+            if (cached)
+                DrawSingleLineText(painter, rect, text);
+            else
+                painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                                 text);
+            return image;
+        };
+        QCOMPARE(draw(true), draw(false));
     }
 
     void sameTextInAnotherFontIsLaidOutAgain()
