@@ -36,6 +36,8 @@ std::unique_ptr<TPlanner> MakePlanner(int taskCount)
     planner->SetOptions(options);
     planner->SetDate(BenchYearStart() + 26 * 7);
     planner->SetPlannerType(ptWeekly);
+    // As a form loads it: with its menu and step buttons.
+    planner->Loaded();
     planner->show();
     Settle();
     planner->Items().AddTasks(BenchTasks(taskCount));
