@@ -19,25 +19,29 @@ QFont Font(const QString& family, int pointSize, bool bold = false, bool italic 
     return font;
 }
 
-// What Qt's own text drawing gives for one line at the top-left of a rectangle.
-QImage Expected(const QSize& size, const QFont& font, const QRect& rect, const QString& text)
+// One line at the top-left of a rectangle, drawn by Qt's own text drawing
+// (the expected picture) or by DrawSingleLineText.
+QImage Draw(const QSize& size, const QFont& font, const QRect& rect, const QString& text, bool cached)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setFont(font);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+    if (cached)
+        DrawSingleLineText(painter, rect, text);
+    else if (!rect.isEmpty())
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
     return image;
+}
+
+QImage Expected(const QSize& size, const QFont& font, const QRect& rect, const QString& text)
+{
+    return Draw(size, font, rect, text, false);
 }
 
 QImage Drawn(const QSize& size, const QFont& font, const QRect& rect, const QString& text)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    DrawSingleLineText(painter, rect, text);
-    return image;
+    return Draw(size, font, rect, text, true);
 }
 
 } // namespace
@@ -95,7 +99,7 @@ private slots:
         QFETCH(QRect, rect);
         QFETCH(QString, text);
         const QSize size(200, 40);
-        const QImage expected = Expected(size, font, rect.isEmpty() ? QRect() : rect, text);
+        const QImage expected = Expected(size, font, rect, text);
         // Twice: the second time the laid-out line is reused.
         QCOMPARE(Drawn(size, font, rect, text), expected);
         QCOMPARE(Drawn(size, font, rect, text), expected);
