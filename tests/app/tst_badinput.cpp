@@ -1,19 +1,17 @@
-#include "Bitmaps.h"
 #include "Conversions.h"
 #include "DateTime.h"
-#include "FormatSettings.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
+#include "MenuInput.h"
 #include "MessageRecorder.h"
 #include "PointControl.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
+#include "ProgramFixture.h"
 #include "TestMain.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QLocale>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -88,13 +86,6 @@ TDateTime Today()
     return FromQDate(QDate::currentDate());
 }
 
-// Errors may be shown once control is back in the event loop.
-QStringList ShownMessages(const MessageRecorder& recorder)
-{
-    QCoreApplication::processEvents();
-    return recorder.Texts();
-}
-
 // The mask admits only digits; whatever else is typed is dropped.
 void Type(TMaskEdit* edit, const char* keys)
 {
@@ -137,26 +128,6 @@ TEntry InOptionsDialog(std::function<void(TTaskOptionsForm&)> steps)
     return {TDialog::Options, [steps](QDialog& d) { steps(static_cast<TTaskOptionsForm&>(d)); }};
 }
 
-void OpenContextMenu(QWidget* target, const QPoint& pos)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
-    QApplication::sendEvent(target, &event);
-}
-
-// Clicks the entry of the open popup menu that carries the caption.
-bool ChooseFromPopup(const QString& caption)
-{
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu)
-        return false;
-    for (QAction* action : menu->actions())
-        if (action->text() == caption) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            return true;
-        }
-    return false;
-}
-
 // Every task row also edits the description and every options row also
 // picks another scale first, so that a refused entry shows that nothing at
 // all was stored, not just the field that was wrong.
@@ -188,39 +159,30 @@ private:
     void RunTaskDialog(TTaskItem* item, const TEntry& entry, const QString& message, bool accepted);
     void RunOptionsDialog(const TEntry& entry);
 
-    std::unique_ptr<TBitmapsScope> m_bitmaps;
-    TFormatSettings m_savedFormat;
+    std::unique_ptr<ProgramScope> m_program;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<TMainForm> m_form;
 };
 
 void TestBadInput::initTestCase()
 {
-    m_bitmaps = std::make_unique<TBitmapsScope>();
-    m_savedFormat = FormatSettings();
-    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+    m_program = std::make_unique<ProgramScope>();
 }
 
 void TestBadInput::cleanupTestCase()
 {
-    FormatSettings() = m_savedFormat;
-    m_bitmaps.reset();
+    m_program.reset();
 }
 
 void TestBadInput::init()
 {
-    m_messages = std::make_unique<MessageRecorder>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->show();
+    OpenMainForm(m_messages, m_form);
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
 void TestBadInput::cleanup()
 {
-    m_form.reset();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_messages.reset();
+    CloseMainForm(m_messages, m_form);
 }
 
 // A task of today with every detail set, kept by the daily planner and shown

@@ -1,18 +1,17 @@
-#include "Bitmaps.h"
 #include "Conversions.h"
 #include "DateTime.h"
 #include "Exceptions.h"
-#include "FormatSettings.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
+#include "MenuInput.h"
 #include "MessageRecorder.h"
 #include "PointControl.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
+#include "ProgramFixture.h"
 #include "TestMain.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,13 +28,6 @@ Q_DECLARE_METATYPE(OptionsAction)
 Q_DECLARE_METATYPE(TPlannerOptions)
 
 namespace {
-
-// Errors may be shown once control is back in the event loop.
-QStringList ShownMessages(const MessageRecorder& recorder)
-{
-    QCoreApplication::processEvents();
-    return recorder.Texts();
-}
 
 TPlannerOptions Options(int weekStart, int weekEnd, const char* dayStart, const char* dayEnd, int scale)
 {
@@ -124,26 +116,6 @@ void Drag(TPlanner* planner, int col, int fromRow, int toRow)
     SendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
-void OpenContextMenu(QWidget* target, const QPoint& pos)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
-    QApplication::sendEvent(target, &event);
-}
-
-// Clicks the entry of the open popup menu that carries the caption.
-bool ChooseFromPopup(const QString& caption)
-{
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu)
-        return false;
-    for (QAction* action : menu->actions())
-        if (action->text() == caption) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            return true;
-        }
-    return false;
-}
-
 QList<TPointControl*> ShownBoxes(TPlanner* planner)
 {
     QList<TPointControl*> boxes;
@@ -203,39 +175,30 @@ private slots:
     void invalidOptionTime();
 
 private:
-    std::unique_ptr<TBitmapsScope> m_bitmaps;
-    TFormatSettings m_savedFormat;
+    std::unique_ptr<ProgramScope> m_program;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<TMainForm> m_form;
 };
 
 void TestMainForm::initTestCase()
 {
-    m_bitmaps = std::make_unique<TBitmapsScope>();
-    m_savedFormat = FormatSettings();
-    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+    m_program = std::make_unique<ProgramScope>();
 }
 
 void TestMainForm::cleanupTestCase()
 {
-    FormatSettings() = m_savedFormat;
-    m_bitmaps.reset();
+    m_program.reset();
 }
 
 void TestMainForm::init()
 {
-    m_messages = std::make_unique<MessageRecorder>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->show();
+    OpenMainForm(m_messages, m_form);
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
 void TestMainForm::cleanup()
 {
-    m_form.reset();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_messages.reset();
+    CloseMainForm(m_messages, m_form);
 }
 
 void TestMainForm::taskThroughMouseAndKeyboard()

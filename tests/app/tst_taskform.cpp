@@ -1,10 +1,10 @@
 #include "Bitmaps.h"
 #include "DateTime.h"
-#include "FormatSettings.h"
 #include "KaObjects.h"
 #include "MessageRecorder.h"
 #include "PaintRecorder.h"
 #include "TaskFrm.h"
+#include "ProgramFixture.h"
 #include "TestMain.h"
 
 #include <QApplication>
@@ -21,13 +21,6 @@ using FormAction = std::function<void(TTaskForm&)>;
 Q_DECLARE_METATYPE(FormAction)
 
 namespace {
-
-// Errors may be shown once control is back in the event loop.
-QStringList ShownMessages(const MessageRecorder& recorder)
-{
-    QCoreApplication::processEvents();
-    return recorder.Texts();
-}
 
 const QDate CalendarDay(2024, 3, 11);
 TDateTime TaskDay()
@@ -179,22 +172,18 @@ private slots:
     void typeListItem();
 
 private:
-    std::unique_ptr<TBitmapsScope> m_bitmaps;
-    TFormatSettings m_savedFormat;
+    std::unique_ptr<ProgramScope> m_program;
     std::unique_ptr<MessageRecorder> m_messages;
 };
 
 void TestTaskForm::initTestCase()
 {
-    m_bitmaps = std::make_unique<TBitmapsScope>();
-    m_savedFormat = FormatSettings();
-    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+    m_program = std::make_unique<ProgramScope>();
 }
 
 void TestTaskForm::cleanupTestCase()
 {
-    FormatSettings() = m_savedFormat;
-    m_bitmaps.reset();
+    m_program.reset();
 }
 
 void TestTaskForm::init()

@@ -3,6 +3,7 @@
 #include "FormatSettings.h"
 #include "MessageRecorder.h"
 #include "PlannerComp.h"
+#include "DateFormatScope.h"
 #include "TestMain.h"
 
 #include <QTest>
@@ -99,13 +100,12 @@ private:
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<QWidget> m_window;
     TPlanner* m_planner = nullptr;
-    TFormatSettings m_savedFormat;
+    std::unique_ptr<DateFormatScope> m_dates;
 };
 
 void TestLayout::init()
 {
-    m_savedFormat = FormatSettings();
-    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+    m_dates = std::make_unique<DateFormatScope>();
     m_messages = std::make_unique<MessageRecorder>();
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 400);
@@ -122,7 +122,7 @@ void TestLayout::cleanup()
 {
     m_window.reset();
     m_planner = nullptr;
-    FormatSettings() = m_savedFormat;
+    m_dates.reset();
     const QStringList messages = m_messages->Texts();
     m_messages.reset();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));

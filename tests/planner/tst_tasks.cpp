@@ -2,11 +2,11 @@
 
 #include "Colors.h"
 #include "Exceptions.h"
-#include "FormatSettings.h"
 #include "MessageRecorder.h"
+#include "DateFormatScope.h"
+#include "MenuInput.h"
 #include "TestMain.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
@@ -216,13 +216,12 @@ private:
     QList<TPointControl*> shownBoxes() const;
     void scrollTo(int topRow);
     static void flushDeletes();
-    static void openContextMenu(QWidget* target, const QPoint& pos);
     static QAction* findAction(QMenu* menu, const QString& text);
     static void chooseFromMenu(QMenu* menu, const QString& text);
     bool showsBar(TPointControl* box) const;
     QPoint emptyGridPoint() const;
 
-    TFormatSettings m_savedFormat;
+    std::unique_ptr<DateFormatScope> m_dates;
     QPointer<QWidget> m_window;
     QPointer<TPlanner> m_planner;
     std::set<const TTaskObject*> m_live;
@@ -233,13 +232,12 @@ private:
 
 void TestTasks::initTestCase()
 {
-    m_savedFormat = FormatSettings();
-    FormatSettings() = TFormatSettings::FromPattern(QStringLiteral("dd.MM.yyyy"));
+    m_dates = std::make_unique<DateFormatScope>();
 }
 
 void TestTasks::cleanupTestCase()
 {
-    FormatSettings() = m_savedFormat;
+    m_dates.reset();
 }
 
 void TestTasks::init()
@@ -351,12 +349,6 @@ void TestTasks::scrollTo(int topRow)
 void TestTasks::flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void TestTasks::openContextMenu(QWidget* target, const QPoint& pos)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
-    QApplication::sendEvent(target, &event);
 }
 
 QAction* TestTasks::findAction(QMenu* menu, const QString& text)
@@ -620,7 +612,7 @@ void TestTasks::newTaskTakesSelectedCells()
     ParseSpan(span, start, finish);
     m_planner->SetSelection(TGridRect{start.Col(), start.Row(), finish.Col(), finish.Row()});
 
-    openContextMenu(m_planner->viewport(), QPoint(100, 100));
+    OpenContextMenu(m_planner->viewport(), QPoint(100, 100));
     chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
     flushDeletes();
 
@@ -673,7 +665,7 @@ void TestTasks::newTaskAddsNothing()
     m_planner->SetSelection(TGridRect{2, Slot{0, 8, 30}.Row(), 2, Slot{0, 9, 30}.Row()});
 
     MessageRecorder recorder;
-    openContextMenu(m_planner->viewport(), emptyGridPoint());
+    OpenContextMenu(m_planner->viewport(), emptyGridPoint());
     chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
     flushDeletes();
 
@@ -692,7 +684,7 @@ void TestTasks::newTaskAddsNothing()
     m_createMode = CreateMode::Keep;
     m_planner->OnCreateTask = [this](QObject*) { return createTask(); };
     recorder.Clear();
-    openContextMenu(m_planner->viewport(), emptyGridPoint());
+    OpenContextMenu(m_planner->viewport(), emptyGridPoint());
     chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
     QVERIFY(recorder.Texts().isEmpty());
     QCOMPARE(m_planner->Items().Count(), 2);
@@ -866,7 +858,7 @@ void TestTasks::menuEntriesAfterRepeatedOpening()
     const QPoint pos = onBox ? QPoint(5, 5) : emptyGridPoint();
 
     for (int round = 0; round < 3; ++round) {
-        openContextMenu(target, pos);
+        OpenContextMenu(target, pos);
         QVERIFY(menu->isVisible());
         const QList<QAction*> actions = menu->actions();
         QStringList shownCaptions;
@@ -924,7 +916,7 @@ void TestTasks::updateRebuildsBoxes()
     QVERIFY(oldBox && otherBox);
 
     QTest::mousePress(oldBox, Qt::RightButton, {}, QPoint(5, 5));
-    openContextMenu(oldBox, QPoint(5, 5));
+    OpenContextMenu(oldBox, QPoint(5, 5));
     QTest::mouseRelease(oldBox, Qt::RightButton, {}, QPoint(5, 5));
     QCOMPARE(m_planner->SelectedItem, moved);
     QMenu* menu = oldBox->PopupMenu();
@@ -990,7 +982,7 @@ void TestTasks::deleteRemovesOnlyThatTask()
     QVERIFY(!doomed->Points.empty());
     TPointControl* box = doomed->Points.back();
     QTest::mousePress(box, Qt::RightButton, {}, QPoint(5, 5));
-    openContextMenu(box, QPoint(5, 5));
+    OpenContextMenu(box, QPoint(5, 5));
     QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(5, 5));
     QCOMPARE(m_planner->SelectedItem, doomed);
     QMenu* menu = box->PopupMenu();

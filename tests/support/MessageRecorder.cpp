@@ -1,5 +1,7 @@
 #include "MessageRecorder.h"
 
+#include <QCoreApplication>
+
 MessageRecorder::MessageRecorder()
 {
     m_previous = SetMessageSink([this](TMessageKind kind, const QString& text) { m_messages.append({kind, text}); });
@@ -16,4 +18,10 @@ QStringList MessageRecorder::Texts() const
     for (const Message& m : m_messages)
         texts.append(m.Text);
     return texts;
+}
+
+QStringList ShownMessages(const MessageRecorder& recorder)
+{
+    QCoreApplication::processEvents();
+    return recorder.Texts();
 }

@@ -30,3 +30,7 @@ private:
     QList<Message> m_messages;
     TMessageSink m_previous;
 };
+
+// The texts recorded once the messages that are shown from the event loop
+// have come too.
+QStringList ShownMessages(const MessageRecorder& recorder);
