@@ -98,14 +98,15 @@ void TPlanner::TopLeftChanged()
     if (m_prevButton)
         m_prevButton->move(0, 0);
     PlaceNextButton();
+    const bool arrange = m_items && !m_layingOut;
     try {
         TStringGrid::TopLeftChanged();
     } catch (...) {
-        if (m_items)
+        if (arrange)
             m_items->Arrange();
         throw;
     }
-    if (m_items)
+    if (arrange)
         m_items->Arrange();
 }
 
@@ -141,16 +142,6 @@ void TPlanner::ChangeView(TUpdatePlannerMode aMode, const std::function<void()>&
         Relayout(umInit);
         throw;
     }
-}
-
-void TPlanner::Relayout(TUpdatePlannerMode aMode)
-{
-    if (m_plannerType == ptDaily)
-        UpdateDaily(aMode);
-    else
-        UpdateWeekly(aMode);
-    if (HandleAllocated() && ParentHandleAllocated())
-        m_items->Arrange();
 }
 
 void TPlanner::SetPlannerType(TPlannerType value)

@@ -119,8 +119,7 @@ private:
     TDateTime PaintRowTime(int row) const;
 
     void MeasureGrid(TGridPaintInfo& info) const;
-    void MeasureFixedAxis(TAxisPaintInfo& axis, bool isColumnAxis) const;
-    void MeasureCellAxis(TAxisPaintInfo& axis, int extent) const;
+    void MeasureAxis(TAxisPaintInfo& axis, bool isColumnAxis) const;
     void PaintCellBlock(int firstCol, int firstRow, int startX, int startY, int stopX, int stopY,
                         const QColor& fill, TGridDrawState baseState, const TGridRect& selection);
     void PaintGridLines(const TGridPaintInfo& info, bool horzOn, bool vertOn, int startCol, int startRow,
@@ -135,6 +134,7 @@ private:
     TPlannerType m_plannerType = ptDaily;
     TPlannerOptions m_plannerOptions;
     std::unique_ptr<TTaskItems> m_items;
+    bool m_layingOut = false;
     TDateTime m_viewDate = 0;
     QWidget* m_freedBoxes = nullptr;
     QToolButton* m_prevButton = nullptr;

@@ -16,10 +16,25 @@ void TPlanner::UpdatePlanner(TUpdatePlannerMode aMode)
 {
     if (OnUpdatePlanner)
         OnUpdatePlanner(this, aMode);
-    if (m_plannerType == ptDaily)
-        UpdateDaily(aMode);
-    else if (m_plannerType == ptWeekly)
-        UpdateWeekly(aMode);
+    Relayout(aMode);
+}
+
+void TPlanner::Relayout(TUpdatePlannerMode aMode)
+{
+    {
+        // A scroll that the grid makes while its rows and columns change
+        // leaves the boxes to the Arrange below, which sees the whole layout.
+        m_layingOut = true;
+        struct Done
+        {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m_layingOut};
+        if (m_plannerType == ptDaily)
+            UpdateDaily(aMode);
+        else if (m_plannerType == ptWeekly)
+            UpdateWeekly(aMode);
+    }
     if (HandleAllocated() && ParentHandleAllocated())
         m_items->Arrange();
 }
@@ -46,7 +61,8 @@ void TPlanner::FitDailyColumn()
 
 void TPlanner::FitWeeklyColumns()
 {
-    if (Designing())
+    // A grid cut down to its label columns has no day column to fit.
+    if (Designing() || ColCount() <= 2)
         return;
     const int w = std::max(
         0, (ClientWidth() - ColWidths(0) - ColWidths(1) - ColCount() * GridLineWidth()) / (ColCount() - 2));

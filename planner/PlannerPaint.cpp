@@ -18,10 +18,10 @@ struct TPlanner::TAxisPaintInfo
     int FixedCount = 0;
     int FirstCell = 0;
     int CellCount = 0;
-    bool IsColumnAxis = true;
-    const TPlanner* Grid = nullptr;
+    const TGridAxis* Axis = nullptr;
 
-    int CellSize(int index) const { return IsColumnAxis ? Grid->ColWidths(index) : Grid->RowHeights(index); }
+    int CellSize(int index) const { return Axis->Size(index); }
+    TAxisLayout Layout() const { return TAxisLayout(*Axis, LineWidth, ClientExtent); }
 };
 
 struct TPlanner::TGridPaintInfo
@@ -30,44 +30,27 @@ struct TPlanner::TGridPaintInfo
     TAxisPaintInfo RowAxis;
 };
 
-void TPlanner::MeasureFixedAxis(TAxisPaintInfo& axis, bool isColumnAxis) const
+void TPlanner::MeasureAxis(TAxisPaintInfo& axis, bool isColumnAxis) const
 {
     const TGridOptions options = Options();
-    axis.IsColumnAxis = isColumnAxis;
-    axis.Grid = this;
     const bool lines = isColumnAxis ? options.Has(goFixedVertLine) || options.Has(goVertLine)
                                     : options.Has(goFixedHorzLine) || options.Has(goHorzLine);
+    axis.Axis = isColumnAxis ? &ColAxis() : &RowAxis();
     axis.LineWidth = lines ? GridLineWidth() : 0;
-    axis.FixedCount = isColumnAxis ? FixedCols() : FixedRows();
-    axis.FirstCell = isColumnAxis ? LeftCol() : TopRow();
-    axis.CellCount = isColumnAxis ? ColCount() : RowCount();
-    axis.FixedEnd = 0;
-    for (int i = 0; i < axis.FixedCount; ++i)
-        axis.FixedEnd += axis.CellSize(i) + axis.LineWidth;
-}
-
-void TPlanner::MeasureCellAxis(TAxisPaintInfo& axis, int extent) const
-{
-    axis.ClientExtent = extent;
-    axis.CellsEnd = axis.FixedEnd;
-    axis.LastWholeCell = axis.FirstCell;
-    for (int i = axis.FirstCell; i < axis.CellCount; ++i) {
-        axis.CellsEnd += axis.CellSize(i) + axis.LineWidth;
-        // A cell whose line alone falls outside still counts as whole.
-        if (axis.ClientExtent + axis.LineWidth < axis.CellsEnd) {
-            axis.CellsEnd = axis.ClientExtent;
-            break;
-        }
-        axis.LastWholeCell = i;
-    }
+    axis.ClientExtent = isColumnAxis ? ClientWidth() : ClientHeight();
+    axis.FixedCount = axis.Axis->FixedCount();
+    axis.FirstCell = axis.Axis->First();
+    axis.CellCount = axis.Axis->Count();
+    const TAxisLayout layout = axis.Layout();
+    axis.FixedEnd = layout.FixedEnd();
+    axis.CellsEnd = layout.CellsEnd();
+    axis.LastWholeCell = layout.LastWholeCell();
 }
 
 void TPlanner::MeasureGrid(TGridPaintInfo& info) const
 {
-    MeasureFixedAxis(info.ColAxis, true);
-    MeasureFixedAxis(info.RowAxis, false);
-    MeasureCellAxis(info.ColAxis, ClientWidth());
-    MeasureCellAxis(info.RowAxis, ClientHeight());
+    MeasureAxis(info.ColAxis, true);
+    MeasureAxis(info.RowAxis, false);
 }
 
 void TPlanner::Paint()
@@ -126,11 +109,17 @@ void TPlanner::PaintCellBlock(int firstCol, int firstRow, int startX, int startY
     const bool activeControl = IsActiveControl();
     const int colLine = (options.Has(goFixedVertLine) || options.Has(goVertLine)) ? GridLineWidth() : 0;
     const int rowLine = (options.Has(goFixedHorzLine) || options.Has(goHorzLine)) ? GridLineWidth() : 0;
-    for (int row = firstRow, top = startY; top < stopY && row < RowCount(); ++row) {
-        const int height = RowHeights(row);
-        for (int col = firstCol, left = startX; left < stopX && col < ColCount(); ++col) {
-            const QRect w(left, top, ColWidths(col), height);
-            left += w.width() + colLine;
+    const TAxisLayout cols = ColLayout(colLine);
+    const TAxisLayout rows = RowLayout(rowLine);
+    for (int row = firstRow; row < RowCount(); ++row) {
+        const int top = startY + rows.Distance(firstRow, row);
+        if (top >= stopY)
+            break;
+        for (int col = firstCol; col < ColCount(); ++col) {
+            const int left = startX + cols.Distance(firstCol, col);
+            if (left >= stopX)
+                break;
+            const QRect w(left, top, ColWidths(col), RowHeights(row));
             if (!RectVisible(w))
                 continue;
             TGridDrawState state = baseState;
@@ -154,7 +143,6 @@ void TPlanner::PaintCellBlock(int firstCol, int firstRow, int startX, int startY
                 && !(options.Has(goEditing) && options.Has(goAlwaysShowEditor)) && !options.Has(goRowSelect))
                 DrawFocusRect(canvas, w);
         }
-        top += height + rowLine;
     }
 }
 
@@ -206,20 +194,12 @@ void TPlanner::PaintAxisLines(const TAxisPaintInfo& axis, bool vertical, int sta
 
 int TPlanner::AxisCellStart(const TAxisPaintInfo& axis, int index) const
 {
-    int pos = 0;
-    int from = 0;
-    if (index >= axis.FixedCount) {
-        if (index < axis.FirstCell)
-            return 0;
-        pos = axis.FixedEnd;
-        from = axis.FirstCell;
-    }
-    for (int i = from; i < index; ++i) {
-        pos += axis.CellSize(i) + axis.LineWidth;
-        if (pos > axis.ClientExtent)
-            return 0;
-    }
-    return pos;
+    // 0 for a cell scrolled away or starting beyond the client area.
+    if (index >= axis.FixedCount && index < axis.FirstCell)
+        return 0;
+    const int start = axis.Layout().Start(index);
+    const bool partStart = index == (index < axis.FixedCount ? 0 : axis.FirstCell);
+    return !partStart && start > axis.ClientExtent ? 0 : start;
 }
 
 bool TPlanner::AxisRangeToPixels(const TAxisPaintInfo& axis, int lo, int hi, int& start, int& end,

@@ -65,10 +65,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(ErrorMessage(std::current_exception()));
     }
     // Handlers of this program catch their errors themselves; this is the
     // last resort for code that does not.

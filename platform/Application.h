@@ -37,6 +37,18 @@ void HandleErrors(Handler&& handler) noexcept
     }
 }
 
+// The same for handlers that run in the middle of a layout change (a resize,
+// a scroll, a drag): a message box there would run a nested event loop while
+// the widgets are half updated, so the error is shown from the loop instead.
+template <typename Handler>
+void HandleErrorsLater(Handler&& handler) noexcept
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowErrorLater(ErrorMessage(std::current_exception()));
+    }
+}
 
 // The application object: an error thrown by any handler is shown and the
 // loop goes on, also inside modal dialogs.

@@ -21,7 +21,11 @@ int TSpinEdit::Clamped(int value) const
 
 void TSpinEdit::stepBy(int steps)
 {
-    setValue(Clamped(Clamped(value()) + steps));
+    // Without limits the range is every int; a step past either end stops there.
+    const long long target = static_cast<long long>(Clamped(value())) + steps;
+    const long long bounded = std::clamp<long long>(target, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max());
+    setValue(Clamped(static_cast<int>(bounded)));
     selectAll();
 }
 

@@ -22,8 +22,8 @@ quint64 CellKey(int col, int row)
 
 TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    m_rows.SetDefaultSize(24);
     m_fixedColor = clBtnFace(this);
-    ResizeSizes();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
     SetColor(m_color);
@@ -32,21 +32,12 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
 
 TStringGrid::~TStringGrid() = default;
 
-void TStringGrid::ResizeSizes()
-{
-    m_colWidths.resize(static_cast<size_t>(m_colCount), m_defaultColWidth);
-    m_rowHeights.resize(static_cast<size_t>(m_rowCount), m_defaultRowHeight);
-}
-
 void TStringGrid::SetColCount(int value)
 {
-    value = std::max(value, 1);
-    if (value == m_colCount)
+    if (std::max(value, 1) == m_cols.Count())
         return;
-    m_colCount = value;
-    if (m_fixedCols >= m_colCount)
-        m_fixedCols = m_colCount - 1;
-    ResizeSizes();
+    m_cols.SetCount(value);
+    DropCellsOutside();
     ClampCurrentCell();
     UpdateScrollBars();
     viewport()->update();
@@ -54,23 +45,32 @@ void TStringGrid::SetColCount(int value)
 
 void TStringGrid::SetRowCount(int value)
 {
-    value = std::max(value, 1);
-    if (value == m_rowCount)
+    if (std::max(value, 1) == m_rows.Count())
         return;
-    m_rowCount = value;
-    if (m_fixedRows >= m_rowCount)
-        m_fixedRows = m_rowCount - 1;
-    ResizeSizes();
+    m_rows.SetCount(value);
+    DropCellsOutside();
     ClampCurrentCell();
     UpdateScrollBars();
     viewport()->update();
 }
 
+void TStringGrid::DropCellsOutside()
+{
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        const int col = static_cast<int>(it.key() >> 32);
+        const int row = static_cast<int>(it.key() & 0xffffffffU);
+        if (col >= ColCount() || row >= RowCount())
+            it = m_cells.erase(it);
+        else
+            ++it;
+    }
+}
+
 void TStringGrid::SetFixedCols(int value)
 {
-    if (value < 0 || value >= m_colCount)
+    if (value < 0 || value >= ColCount())
         throw Exception(QStringLiteral("Fixed column count must be less than column count"));
-    m_fixedCols = value;
+    m_cols.SetFixedCount(value);
     ClampCurrentCell();
     UpdateScrollBars();
     viewport()->update();
@@ -78,9 +78,9 @@ void TStringGrid::SetFixedCols(int value)
 
 void TStringGrid::SetFixedRows(int value)
 {
-    if (value < 0 || value >= m_rowCount)
+    if (value < 0 || value >= RowCount())
         throw Exception(QStringLiteral("Fixed row count must be less than row count"));
-    m_fixedRows = value;
+    m_rows.SetFixedCount(value);
     ClampCurrentCell();
     UpdateScrollBars();
     viewport()->update();
@@ -88,48 +88,30 @@ void TStringGrid::SetFixedRows(int value)
 
 void TStringGrid::SetDefaultColWidth(int value)
 {
-    m_defaultColWidth = value;
-    std::fill(m_colWidths.begin(), m_colWidths.end(), value);
+    m_cols.SetDefaultSize(value);
     UpdateScrollBars();
     viewport()->update();
 }
 
 void TStringGrid::SetDefaultRowHeight(int value)
 {
-    m_defaultRowHeight = value;
-    std::fill(m_rowHeights.begin(), m_rowHeights.end(), value);
+    m_rows.SetDefaultSize(value);
     UpdateScrollBars();
     viewport()->update();
-}
-
-int TStringGrid::ColWidths(int index) const
-{
-    if (index < 0 || index >= m_colCount)
-        return m_defaultColWidth;
-    return m_colWidths[static_cast<size_t>(index)];
 }
 
 void TStringGrid::SetColWidths(int index, int value)
 {
-    if (index < 0 || index >= m_colCount || m_colWidths[static_cast<size_t>(index)] == value)
+    if (!m_cols.SetSize(index, value))
         return;
-    m_colWidths[static_cast<size_t>(index)] = value;
     UpdateScrollBars();
     viewport()->update();
 }
 
-int TStringGrid::RowHeights(int index) const
-{
-    if (index < 0 || index >= m_rowCount)
-        return m_defaultRowHeight;
-    return m_rowHeights[static_cast<size_t>(index)];
-}
-
 void TStringGrid::SetRowHeights(int index, int value)
 {
-    if (index < 0 || index >= m_rowCount || m_rowHeights[static_cast<size_t>(index)] == value)
+    if (!m_rows.SetSize(index, value))
         return;
-    m_rowHeights[static_cast<size_t>(index)] = value;
     UpdateScrollBars();
     viewport()->update();
 }
@@ -141,6 +123,8 @@ QString TStringGrid::Cells(int col, int row) const
 
 void TStringGrid::SetCells(int col, int row, const QString& text)
 {
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
+        return;
     if (text.isEmpty())
         m_cells.remove(CellKey(col, row));
     else
@@ -163,91 +147,73 @@ void TStringGrid::SetOptions(TGridOptions value)
 
 void TStringGrid::SetSelection(const TGridRect& value)
 {
-    const int firstCol = m_fixedCols, lastCol = m_colCount - 1;
-    const int firstRow = m_fixedRows, lastRow = m_rowCount - 1;
-    TGridRect r{std::clamp(std::min(value.Left, value.Right), firstCol, lastCol),
-                std::clamp(std::min(value.Top, value.Bottom), firstRow, lastRow),
-                std::clamp(std::max(value.Left, value.Right), firstCol, lastCol),
-                std::clamp(std::max(value.Top, value.Bottom), firstRow, lastRow)};
-    if (!m_options.Has(goRangeSelect))
-        r.Right = r.Left, r.Bottom = r.Top;
-    m_selection = r;
-    m_anchorCol = r.Left;
-    m_anchorRow = r.Top;
-    m_col = r.Right;
-    m_row = r.Bottom;
+    Select(std::min(value.Left, value.Right), std::min(value.Top, value.Bottom), std::max(value.Left, value.Right),
+           std::max(value.Top, value.Bottom));
+}
+
+void TStringGrid::Select(int anchorCol, int anchorRow, int col, int row)
+{
+    const int firstCol = FixedCols(), lastCol = ColCount() - 1;
+    const int firstRow = FixedRows(), lastRow = RowCount() - 1;
+    col = std::clamp(col, firstCol, lastCol);
+    row = std::clamp(row, firstRow, lastRow);
+    if (m_options.Has(goRangeSelect)) {
+        anchorCol = std::clamp(anchorCol, firstCol, lastCol);
+        anchorRow = std::clamp(anchorRow, firstRow, lastRow);
+    } else {
+        anchorCol = col;
+        anchorRow = row;
+    }
+    m_selection = {std::min(anchorCol, col), std::min(anchorRow, row), std::max(anchorCol, col),
+                   std::max(anchorRow, row)};
+    m_anchorCol = anchorCol;
+    m_anchorRow = anchorRow;
+    m_col = col;
+    m_row = row;
     viewport()->update();
 }
 
 void TStringGrid::SetCurrentCell(int col, int row)
 {
-    SetSelection({col, row, col, row});
+    Select(col, row, col, row);
 }
 
 void TStringGrid::ClampCurrentCell()
 {
-    const TGridRect old = m_selection;
-    const int anchorCol = m_anchorCol, anchorRow = m_anchorRow, col = m_col, row = m_row;
-    SetSelection({anchorCol, anchorRow, col, row});
-    if (!(old == m_selection))
-        viewport()->update();
-    SetTopLeft(m_topRow, m_leftCol);
+    Select(m_anchorCol, m_anchorRow, m_col, m_row);
+    SetTopLeft(TopRow(), LeftCol());
 }
 
 int TStringGrid::MaxTopRow() const
 {
-    int fixed = 0;
-    for (int i = 0; i < m_fixedRows; ++i)
-        fixed += RowHeights(i) + m_gridLineWidth;
-    const int room = ClientHeight() - fixed;
-    int used = 0;
-    int row = m_rowCount - 1;
-    while (row >= m_fixedRows) {
-        used += RowHeights(row) + m_gridLineWidth;
-        if (used > room + m_gridLineWidth)
-            return std::min(row + 1, m_rowCount - 1);
-        --row;
-    }
-    return m_fixedRows;
+    return RowLayout().MaxFirst();
 }
 
 int TStringGrid::MaxLeftCol() const
 {
-    int fixed = 0;
-    for (int i = 0; i < m_fixedCols; ++i)
-        fixed += ColWidths(i) + m_gridLineWidth;
-    const int room = ClientWidth() - fixed;
-    int used = 0;
-    int col = m_colCount - 1;
-    while (col >= m_fixedCols) {
-        used += ColWidths(col) + m_gridLineWidth;
-        if (used > room + m_gridLineWidth)
-            return std::min(col + 1, m_colCount - 1);
-        --col;
-    }
-    return m_fixedCols;
+    return ColLayout().MaxFirst();
 }
 
 void TStringGrid::SetTopRow(int value)
 {
-    SetTopLeft(value, m_leftCol);
+    SetTopLeft(value, LeftCol());
 }
 
 void TStringGrid::SetLeftCol(int value)
 {
-    SetTopLeft(m_topRow, value);
+    SetTopLeft(TopRow(), value);
 }
 
 void TStringGrid::SetTopLeft(int topRow, int leftCol)
 {
-    topRow = std::clamp(topRow, m_fixedRows, std::max(m_fixedRows, MaxTopRow()));
-    leftCol = std::clamp(leftCol, m_fixedCols, std::max(m_fixedCols, MaxLeftCol()));
-    if (topRow == m_topRow && leftCol == m_leftCol)
+    topRow = std::clamp(topRow, FixedRows(), std::max(FixedRows(), MaxTopRow()));
+    leftCol = std::clamp(leftCol, FixedCols(), std::max(FixedCols(), MaxLeftCol()));
+    if (topRow == TopRow() && leftCol == LeftCol())
         return;
-    const int oldTopRow = m_topRow;
-    const bool rowsOnly = leftCol == m_leftCol;
-    m_topRow = topRow;
-    m_leftCol = leftCol;
+    const int oldTopRow = TopRow();
+    const bool rowsOnly = leftCol == LeftCol();
+    m_rows.SetFirst(topRow);
+    m_cols.SetFirst(leftCol);
     UpdateScrollBars();
     if (rowsOnly)
         ScrollRows(oldTopRow, topRow);
@@ -261,14 +227,9 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
     // The client area moves as pixels, child controls with it, as in any
     // scroll area; the fixed rows stay, so they are painted again, and only
     // the rows that come into view are painted anew.
-    int fixedHeight = 0;
-    for (int i = 0; i < m_fixedRows; ++i)
-        fixedHeight += RowHeights(i) + m_gridLineWidth;
-    int dy = 0;
-    for (int r = std::min(oldTopRow, newTopRow); r < std::max(oldTopRow, newTopRow); ++r)
-        dy += RowHeights(r) + m_gridLineWidth;
-    if (newTopRow > oldTopRow)
-        dy = -dy;
+    const TAxisLayout rows = RowLayout();
+    const int fixedHeight = rows.FixedEnd();
+    const int dy = rows.Distance(newTopRow, oldTopRow);
     if (std::abs(dy) >= ClientHeight() - fixedHeight) {
         viewport()->update();
         for (QObject* object : viewport()->children())
@@ -286,15 +247,15 @@ void TStringGrid::UpdateScrollBars()
         return;
     m_syncingScrollBars = true;
     QScrollBar* v = verticalScrollBar();
-    v->setRange(0, std::max(0, MaxTopRow() - m_fixedRows));
+    v->setRange(0, std::max(0, MaxTopRow() - FixedRows()));
     v->setPageStep(std::max(1, VisibleDataRows()));
     v->setSingleStep(1);
-    v->setValue(m_topRow - m_fixedRows);
+    v->setValue(TopRow() - FixedRows());
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, std::max(0, MaxLeftCol() - m_fixedCols));
+    h->setRange(0, std::max(0, MaxLeftCol() - FixedCols()));
     h->setPageStep(1);
     h->setSingleStep(1);
-    h->setValue(m_leftCol - m_fixedCols);
+    h->setValue(LeftCol() - FixedCols());
     m_syncingScrollBars = false;
 }
 
@@ -302,24 +263,14 @@ void TStringGrid::scrollContentsBy(int, int)
 {
     if (m_syncingScrollBars)
         return;
-    HandleErrors([this] {
-        SetTopLeft(m_fixedRows + verticalScrollBar()->value(), m_fixedCols + horizontalScrollBar()->value());
+    HandleErrorsLater([this] {
+        SetTopLeft(FixedRows() + verticalScrollBar()->value(), FixedCols() + horizontalScrollBar()->value());
     });
 }
 
 int TStringGrid::VisibleDataRows() const
 {
-    int y = 0;
-    for (int i = 0; i < m_fixedRows; ++i)
-        y += RowHeights(i) + m_gridLineWidth;
-    int count = 0;
-    for (int r = m_topRow; r < m_rowCount; ++r) {
-        y += RowHeights(r) + m_gridLineWidth;
-        if (y > ClientHeight() + m_gridLineWidth)
-            break;
-        ++count;
-    }
-    return count;
+    return RowLayout().WholeCount();
 }
 
 void TStringGrid::SetColor(const QColor& value)
@@ -373,51 +324,25 @@ bool TStringGrid::IsActiveControl() const
 
 QRect TStringGrid::CellRect(int col, int row) const
 {
-    auto axisStart = [this](int index, int fixedCount, int first, auto size, int extent, int& start) {
-        int pos = 0;
-        int from = 0;
-        if (index >= fixedCount) {
-            if (index < first)
-                return false;
-            for (int i = 0; i < fixedCount; ++i)
-                pos += size(i) + m_gridLineWidth;
-            from = first;
-        }
-        for (int i = from; i < index; ++i) {
-            pos += size(i) + m_gridLineWidth;
-            if (pos >= extent)
-                return false;
-        }
-        start = pos;
-        return true;
+    // A cell is shown when it starts inside the client area; the first cell of
+    // its part (fixed or scrolled) always counts as shown.
+    auto start = [](const TGridAxis& axis, const TAxisLayout& layout, int index, int& pos) {
+        if (!layout.Placed(index))
+            return false;
+        pos = layout.Start(index);
+        const bool partStart = index == (index < axis.FixedCount() ? 0 : axis.First());
+        return partStart || pos < layout.Extent();
     };
-    if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
-        return {};
     int x = 0, y = 0;
-    if (!axisStart(col, m_fixedCols, m_leftCol, [this](int i) { return ColWidths(i); }, ClientWidth(), x)
-        || !axisStart(row, m_fixedRows, m_topRow, [this](int i) { return RowHeights(i); }, ClientHeight(), y))
+    if (!start(m_cols, ColLayout(), col, x) || !start(m_rows, RowLayout(), row, y))
         return {};
     return QRect(x, y, ColWidths(col), RowHeights(row));
 }
 
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const
 {
-    auto find = [this](int pos, int count, int fixedCount, int first, auto size) {
-        int edge = 0;
-        for (int i = 0; i < fixedCount; ++i) {
-            edge += size(i) + m_gridLineWidth;
-            if (pos < edge)
-                return i;
-        }
-        for (int i = first; i < count; ++i) {
-            edge += size(i) + m_gridLineWidth;
-            if (pos < edge)
-                return i;
-        }
-        return -1;
-    };
-    col = x < 0 ? -1 : find(x, m_colCount, m_fixedCols, m_leftCol, [this](int i) { return ColWidths(i); });
-    row = y < 0 ? -1 : find(y, m_rowCount, m_fixedRows, m_topRow, [this](int i) { return RowHeights(i); });
+    col = ColLayout().CellAt(x);
+    row = RowLayout().CellAt(y);
     if (col < 0 || row < 0)
         col = row = -1;
 }
@@ -458,22 +383,28 @@ void TStringGrid::Paint()
     QPainter& canvas = Canvas();
     const bool focused = IsActiveControl();
     const QColor lineColor = clGray;
-    int y = 0;
-    for (int row = 0; row < m_rowCount && y < ClientHeight(); ++row) {
-        if (row == m_fixedRows)
-            row = std::max(row, m_topRow);
-        if (row >= m_rowCount)
-            break;
+    const TAxisLayout cols = ColLayout();
+    const TAxisLayout rows = RowLayout();
+    // The fixed cells, then the scrolled ones from the first shown, each while
+    // it starts inside the client area.
+    auto shown = [](const TGridAxis& axis, const TAxisLayout& layout) {
+        std::vector<int> cells;
+        for (int i = 0; i < axis.FixedCount() && layout.Start(i) < layout.Extent(); ++i)
+            cells.push_back(i);
+        for (int i = axis.First(); i <= layout.LastVisibleCell(); ++i)
+            cells.push_back(i);
+        return cells;
+    };
+    const std::vector<int> shownCols = shown(m_cols, cols);
+    for (int row : shown(m_rows, rows)) {
+        const int y = rows.Start(row);
         int x = 0;
-        for (int col = 0; col < m_colCount && x < ClientWidth(); ++col) {
-            if (col == m_fixedCols)
-                col = std::max(col, m_leftCol);
-            if (col >= m_colCount)
-                break;
+        for (int col : shownCols) {
+            x = cols.Start(col);
             const QRect cell(x, y, ColWidths(col), RowHeights(row));
             if (RectVisible(cell)) {
                 TGridDrawState state = 0;
-                const bool fixed = col < m_fixedCols || row < m_fixedRows;
+                const bool fixed = col < FixedCols() || row < FixedRows();
                 if (fixed)
                     state |= gdFixed;
                 else if (col >= m_selection.Left && col <= m_selection.Right && row >= m_selection.Top
@@ -502,7 +433,6 @@ void TStringGrid::Paint()
         }
         if (m_gridLineWidth > 0)
             canvas.fillRect(0, y + RowHeights(row), x, m_gridLineWidth, lineColor);
-        y += RowHeights(row) + m_gridLineWidth;
     }
 }
 
@@ -523,9 +453,9 @@ void TStringGrid::TopLeftChanged()
 void TStringGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    HandleErrors([this] {
+    HandleErrorsLater([this] {
         UpdateScrollBars();
-        SetTopLeft(m_topRow, m_leftCol);
+        SetTopLeft(TopRow(), LeftCol());
         SetBounds();
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridAxis.h"
 #include "GridTypes.h"
 
 #include <QAbstractScrollArea>
@@ -30,27 +31,28 @@ public:
     explicit TStringGrid(QWidget* parent = nullptr);
     ~TStringGrid() override;
 
-    int ColCount() const { return m_colCount; }
+    int ColCount() const { return m_cols.Count(); }
     void SetColCount(int value);
-    int RowCount() const { return m_rowCount; }
+    int RowCount() const { return m_rows.Count(); }
     void SetRowCount(int value);
-    int FixedCols() const { return m_fixedCols; }
+    int FixedCols() const { return m_cols.FixedCount(); }
     void SetFixedCols(int value);
-    int FixedRows() const { return m_fixedRows; }
+    int FixedRows() const { return m_rows.FixedCount(); }
     void SetFixedRows(int value);
 
-    int DefaultColWidth() const { return m_defaultColWidth; }
+    int DefaultColWidth() const { return m_cols.DefaultSize(); }
     // Also resets every column to this width.
     void SetDefaultColWidth(int value);
-    int DefaultRowHeight() const { return m_defaultRowHeight; }
+    int DefaultRowHeight() const { return m_rows.DefaultSize(); }
     // Also resets every row to this height.
     void SetDefaultRowHeight(int value);
     // For an index outside the grid these give the default size.
-    int ColWidths(int index) const;
+    int ColWidths(int index) const { return m_cols.Size(index); }
     void SetColWidths(int index, int value);
-    int RowHeights(int index) const;
+    int RowHeights(int index) const { return m_rows.Size(index); }
     void SetRowHeights(int index, int value);
 
+    // A cell outside the grid has no text and takes none.
     QString Cells(int col, int row) const;
     void SetCells(int col, int row, const QString& text);
 
@@ -66,9 +68,9 @@ public:
     // Moves the current cell and collapses the selection onto it.
     void SetCurrentCell(int col, int row);
 
-    int TopRow() const { return m_topRow; }
+    int TopRow() const { return m_rows.First(); }
     void SetTopRow(int value);
-    int LeftCol() const { return m_leftCol; }
+    int LeftCol() const { return m_cols.First(); }
     void SetLeftCol(int value);
     // The last row or column that may stand first without leaving space below
     // or right of the last cell.
@@ -123,6 +125,14 @@ protected:
     // The rectangle of a visible cell in client pixels; empty when the cell is
     // scrolled away or lies beyond the client area.
     QRect CellRect(int col, int row) const;
+    // Where the columns and rows stand in the client area, with the grid's
+    // line width or another one.
+    const TGridAxis& ColAxis() const { return m_cols; }
+    const TGridAxis& RowAxis() const { return m_rows; }
+    TAxisLayout ColLayout() const { return ColLayout(m_gridLineWidth); }
+    TAxisLayout ColLayout(int lineWidth) const { return TAxisLayout(m_cols, lineWidth, ClientWidth()); }
+    TAxisLayout RowLayout() const { return RowLayout(m_gridLineWidth); }
+    TAxisLayout RowLayout(int lineWidth) const { return TAxisLayout(m_rows, lineWidth, ClientHeight()); }
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -136,7 +146,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void ResizeSizes();
+    void DropCellsOutside();
+    // Selects from an anchor to the current cell, each kept inside the
+    // scrolled cells; both stay where they are, whichever corner they name.
+    void Select(int anchorCol, int anchorRow, int col, int row);
     void ClampCurrentCell();
     void UpdateScrollBars();
     void MoveCurrent(int col, int row, bool extend);
@@ -148,14 +161,8 @@ private:
     void SetTopLeft(int topRow, int leftCol);
     void ScrollRows(int oldTopRow, int newTopRow);
 
-    int m_colCount = 5;
-    int m_rowCount = 5;
-    int m_fixedCols = 1;
-    int m_fixedRows = 1;
-    int m_defaultColWidth = 64;
-    int m_defaultRowHeight = 24;
-    std::vector<int> m_colWidths;
-    std::vector<int> m_rowHeights;
+    TGridAxis m_cols;
+    TGridAxis m_rows;
     QHash<quint64, QString> m_cells;
     int m_gridLineWidth = 1;
     TGridOptions m_options{31};
@@ -164,8 +171,6 @@ private:
     int m_row = 1;
     int m_anchorCol = 1;
     int m_anchorRow = 1;
-    int m_topRow = 1;
-    int m_leftCol = 1;
     QColor m_color = Qt::white;
     QColor m_fixedColor;
     bool m_defaultDrawing = true;

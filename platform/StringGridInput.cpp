@@ -22,7 +22,7 @@ void TStringGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
         return;
     int col = -1, row = -1;
     MouseToCell(x, y, col, row);
-    if (col < m_fixedCols || row < m_fixedRows)
+    if (col < FixedCols() || row < FixedRows())
         return;
     MoveCurrent(col, row, (shift & Qt::ShiftModifier) && m_options.Has(goRangeSelect));
     m_selecting = true;
@@ -37,30 +37,30 @@ void TStringGrid::CellFromPointClamped(const QPoint& pos, int& col, int& row) co
     if (col < 0) {
         int c = -1, r = -1;
         MouseToCell(0, y, c, r);
-        col = m_colCount - 1;
+        col = ColCount() - 1;
         row = r;
     }
     if (row < 0)
-        row = m_rowCount - 1;
-    col = std::max(col, m_fixedCols);
-    row = std::max(row, m_fixedRows);
+        row = RowCount() - 1;
+    col = std::max(col, FixedCols());
+    row = std::max(row, FixedRows());
 }
 
 void TStringGrid::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_selecting && (event->buttons() & Qt::LeftButton))
-        HandleErrors([&] { DragTo(event->position().toPoint()); });
+        HandleErrorsLater([&] { DragTo(event->position().toPoint()); });
 }
 
 void TStringGrid::DragTo(const QPoint& pos)
 {
     if (pos.y() >= ClientHeight())
-        SetTopRow(m_topRow + 1);
+        SetTopRow(TopRow() + 1);
     int col = -1, row = -1;
     CellFromPointClamped(pos, col, row);
-    if (pos.y() < 0 || (row < m_topRow && row >= m_fixedRows)) {
-        SetTopRow(m_topRow - 1);
-        row = m_topRow;
+    if (pos.y() < 0 || (row < TopRow() && row >= FixedRows())) {
+        SetTopRow(TopRow() - 1);
+        row = TopRow();
     }
     if (!m_options.Has(goRangeSelect)) {
         SetCurrentCell(col, row);
@@ -77,35 +77,18 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event)
 
 void TStringGrid::MoveCurrent(int col, int row, bool extend)
 {
-    col = std::clamp(col, m_fixedCols, m_colCount - 1);
-    row = std::clamp(row, m_fixedRows, m_rowCount - 1);
-    if (extend) {
-        const int anchorCol = m_anchorCol, anchorRow = m_anchorRow;
-        SetSelection({anchorCol, anchorRow, col, row});
-        // SetSelection takes its left-top as the anchor; the drag keeps its own.
-        m_anchorCol = anchorCol;
-        m_anchorRow = anchorRow;
-        m_col = col;
-        m_row = row;
-    } else {
+    col = std::clamp(col, FixedCols(), ColCount() - 1);
+    row = std::clamp(row, FixedRows(), RowCount() - 1);
+    if (extend)
+        Select(m_anchorCol, m_anchorRow, col, row);
+    else
         SetCurrentCell(col, row);
-    }
     ScrollIntoView(col, row);
 }
 
 void TStringGrid::ScrollIntoView(int col, int row)
 {
-    int top = m_topRow;
-    if (row >= m_fixedRows && row < top)
-        top = row;
-    else if (row > m_topRow + VisibleDataRows() - 1)
-        top = row - std::max(1, VisibleDataRows()) + 1;
-    int left = m_leftCol;
-    if (col >= m_fixedCols && col < left)
-        left = col;
-    else if (col > m_leftCol && CellRect(col, m_fixedRows).right() + 1 > ClientWidth())
-        left = col;
-    SetTopLeft(top, left);
+    SetTopLeft(RowLayout().FirstToShow(row), ColLayout().FirstToShow(col));
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event)
@@ -134,23 +117,23 @@ void TStringGrid::KeyDown(QKeyEvent* event)
         break;
     case Qt::Key_PageUp:
         row -= page;
-        SetTopRow(m_topRow - page);
+        SetTopRow(TopRow() - page);
         break;
     case Qt::Key_PageDown:
         row += page;
-        SetTopRow(m_topRow + page);
+        SetTopRow(TopRow() + page);
         break;
     case Qt::Key_Home:
         if (ctrl)
-            row = m_fixedRows;
+            row = FixedRows();
         else
-            col = m_fixedCols;
+            col = FixedCols();
         break;
     case Qt::Key_End:
         if (ctrl)
-            row = m_rowCount - 1;
+            row = RowCount() - 1;
         else
-            col = m_colCount - 1;
+            col = ColCount() - 1;
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
