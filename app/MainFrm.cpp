@@ -58,13 +58,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     DailyPlanner->setFocus();
 }
 
-TMainForm::~TMainForm()
-{
-    // No planner raises its events while the window is torn down.
-    DailyPlanner->SetDestroying(true);
-    WeeklyPlanner->SetDestroying(true);
-}
-
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

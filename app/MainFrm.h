@@ -15,7 +15,6 @@ class TMainForm : public QMainWindow, public Ui::TMainForm
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
-    ~TMainForm() override;
 
     // The status bar's panels; panel 1 shows the selected task.
     QLabel* StatusPanel(int index) const { return m_panels[static_cast<size_t>(index)]; }

@@ -6,6 +6,8 @@
 #include "LoadBitmap.h"
 #include "PointControl.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
@@ -41,6 +43,12 @@ TPlanner::TPlanner(QWidget* parent)
 
 TPlanner::~TPlanner()
 {
+    // An owner frees its children from its own destructor, after the rest of
+    // it has gone: its handlers must not run then. Qt takes each child off its
+    // parent's list just before deleting it, which tells this teardown apart
+    // from a planner freed by itself.
+    if (parent() && !parent()->children().contains(this))
+        SetDestroying(true);
     // The tasks go while the planner is still whole, so that a handler of
     // OnUnselectTask may still use it.
     try {
@@ -161,8 +169,45 @@ void TPlanner::SetDate(TDateTime date)
 void TPlanner::SetOptions(const TPlannerOptions& options)
 {
     CheckPlannerOptions(options);
+    const int oldScale = m_plannerOptions.Scale;
+    const int topRow = TopRow();
+    const TGridRect anchorAndCurrent{AnchorCol(), AnchorRow(), Col(), Row()};
     ChangeView(umRefresh, [&] { m_plannerOptions = options; });
+    if (options.Scale != oldScale)
+        KeepTimesAcrossScale(oldScale, topRow, anchorAndCurrent);
     viewport()->update();
+}
+
+void TPlanner::KeepTimesAcrossScale(int oldScale, int topRow, const TGridRect& anchorAndCurrent)
+{
+    const int fixedRows = FixedRows();
+    const int scale = m_plannerOptions.Scale;
+    // A slot row covers the minutes from its start to the next row's start.
+    auto startRow = [&](int row) { return (row - fixedRows) * oldScale / scale + fixedRows; };
+    auto finishRow = [&](int row) { return ((row - fixedRows + 1) * oldScale - 1) / scale + fixedRows; };
+    const bool anchorFirst = anchorAndCurrent.Top <= anchorAndCurrent.Bottom;
+    const int anchorRow = anchorFirst ? startRow(anchorAndCurrent.Top) : finishRow(anchorAndCurrent.Top);
+    const int row = anchorFirst ? finishRow(anchorAndCurrent.Bottom) : startRow(anchorAndCurrent.Bottom);
+    Select(anchorAndCurrent.Left, anchorRow, anchorAndCurrent.Right, row);
+    SetTopRow(startRow(topRow));
+}
+
+void TPlanner::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard, a selected task's menu comes first: the keyboard has
+    // no other way to reach it.
+    if (event->reason() == QContextMenuEvent::Keyboard && SelectedItem) {
+        for (TPointControl* box : SelectedItem->Points) {
+            if (box->isVisible() && !box->rect().isEmpty()) {
+                const QPoint pos = box->rect().center();
+                QContextMenuEvent boxEvent(QContextMenuEvent::Keyboard, pos, box->mapToGlobal(pos));
+                QCoreApplication::sendEvent(box, &boxEvent);
+                event->accept();
+                return;
+            }
+        }
+    }
+    TStringGrid::contextMenuEvent(event);
 }
 
 std::unique_ptr<TTaskObject> TPlanner::CreateTask()

@@ -89,6 +89,7 @@ protected:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
     void TopLeftChanged() override;
     void SetBounds() override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct TAxisPaintInfo;
@@ -103,6 +104,9 @@ private:
     // Lays the grid out for the present view without raising OnUpdatePlanner.
     void Relayout(TUpdatePlannerMode aMode);
     void PlaceNextButton();
+    // Puts the view's top row and the selected slots on the times they showed
+    // at another scale.
+    void KeepTimesAcrossScale(int oldScale, int topRow, const TGridRect& anchorAndCurrent);
     QString DayHeader(TDateTime date) const;
     void SetupGrid(int colCount);
     void FitDailyColumn();

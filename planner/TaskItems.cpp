@@ -1,9 +1,20 @@
 #include "TaskItems.h"
 
+#include "Exceptions.h"
 #include "Planner.h"
 #include "PointControl.h"
 
 #include <algorithm>
+
+namespace {
+
+void CheckTimes(const TTaskObject& task)
+{
+    if (!IsValidDateTime(task.Start) || !IsValidDateTime(task.Finish))
+        throw Exception(QStringLiteral("A task's start or finish is not a valid date and time"));
+}
+
+} // namespace
 
 TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner) {}
 
@@ -46,6 +57,9 @@ void TTaskItems::AddTask()
 
 void TTaskItems::AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks)
 {
+    for (const auto& task : tasks)
+        if (task)
+            CheckTimes(*task);
     m_list.reserve(m_list.size() + tasks.size());
     for (auto& task : tasks) {
         if (!task)
@@ -114,14 +128,37 @@ bool TTaskItems::TasksOverlap(const TTaskItem& A, const TTaskItem& B)
     return SpansOverlap({A.Task->Start, A.Task->Finish}, {B.Task->Start, B.Task->Finish});
 }
 
+bool TTaskItems::SpansUnchanged() const
+{
+    if (m_groupedSpans.size() != m_list.size())
+        return false;
+    bool same = true;
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        const TTaskObject& task = *m_list[i]->Task;
+        const TTaskSpan& span = m_groupedSpans[i];
+        // Exact comparison on purpose: any change of a time counts.
+        if (span.Start != task.Start || span.Finish != task.Finish) {
+            CheckTimes(task);
+            same = false;
+        }
+    }
+    return same;
+}
+
 const std::vector<std::vector<int>>& TTaskItems::Groups()
 {
-    if (!m_groupsValid) {
+    // Comparing the times is linear and far cheaper than grouping, so a task
+    // whose times the application changed without a word is still placed
+    // where its times say.
+    if (!m_groupsValid || !SpansUnchanged()) {
         std::vector<TTaskSpan> spans;
         spans.reserve(m_list.size());
-        for (const auto& item : m_list)
+        for (const auto& item : m_list) {
+            CheckTimes(*item->Task);
             spans.push_back({item->Task->Start, item->Task->Finish});
+        }
         m_groups = GroupOverlappingTasks(spans);
+        m_groupedSpans = std::move(spans);
         m_groupsValid = true;
         m_shownValid = false;
     }

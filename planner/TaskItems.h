@@ -31,6 +31,7 @@ public:
     void AddTask();
     // Keeps tasks made by the application itself, such as tasks it loaded,
     // without asking them; their boxes follow at once when the planner shows.
+    // Refuses them all, keeping none, when a time is not a valid date and time.
     void AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks);
     void DeleteTask(TTaskObject* aTask);
     void Clear();
@@ -38,8 +39,8 @@ public:
     void ClearPoints();
     // Groups the tasks and makes and places their boxes for the current layout.
     void Arrange();
-    // To be called when a task's Start or Finish changed outside the planner's
-    // own commands, before the next Arrange.
+    // Forgets the groups; Arrange also notices by itself when a task's Start
+    // or Finish changed.
     void TasksChanged();
 
     // Whether a task's drawing failed with this message for the first time
@@ -48,7 +49,8 @@ public:
 
     static bool TasksOverlap(const TTaskItem& A, const TTaskItem& B);
 
-    // The groups of the last Arrange, as indices into List.
+    // The groups of the tasks' present times, as indices into List. Raises an
+    // error when a time is not a valid date and time.
     const std::vector<std::vector<int>>& Groups();
 
 private:
@@ -56,13 +58,18 @@ private:
     void ArrangeGroup(const std::vector<int>& group, std::uint32_t columns);
     void ArrangeColumn(const std::vector<int>& group, int col);
     void UpdateShownGroups();
+    // Whether the times are those the groups were made from; raises an error
+    // for a time that is not a valid date and time.
+    bool SpansUnchanged() const;
 
     TPlanner* m_planner;
     std::vector<std::unique_ptr<TTaskItem>> m_list;
 
-    // The groups depend only on the tasks' times, so they are kept until a task
-    // changes; the groups that can have boxes depend on the shown days too.
+    // The groups depend only on the tasks' times, so they are kept while the
+    // times they were made from stay; the groups that can have boxes depend on
+    // the shown days too.
     bool m_groupsValid = false;
+    std::vector<TTaskSpan> m_groupedSpans;
     std::vector<std::vector<int>> m_groups;
     QStringList m_columnHeaders;
     std::vector<int> m_columnDays;

@@ -14,6 +14,13 @@ constexpr QDate DayZero = QDate::fromJulianDay(2415019);
 
 } // namespace
 
+bool IsValidDateTime(TDateTime value)
+{
+    // 1 January 0001 is day -693593 and 31 December 9999 day 2958465; a
+    // negative value keeps its day when truncated toward zero.
+    return value > -693594.0 && value < 2958466.0;
+}
+
 int DateOf(TDateTime value)
 {
     return static_cast<int>(std::trunc(value));

@@ -8,6 +8,10 @@ using TDateTime = double;
 
 constexpr double MSecsPerDay = 86400000.0;
 
+// Whether a value is a date and time of the years 1 to 9999; a NaN or an
+// infinity is not.
+bool IsValidDateTime(TDateTime value);
+
 // Whole-day part, truncated toward zero (a date before 1899 keeps its sign).
 int DateOf(TDateTime value);
 

@@ -133,6 +133,14 @@ protected:
     TAxisLayout ColLayout(int lineWidth) const { return TAxisLayout(m_cols, lineWidth, ClientWidth()); }
     TAxisLayout RowLayout() const { return RowLayout(m_gridLineWidth); }
     TAxisLayout RowLayout(int lineWidth) const { return TAxisLayout(m_rows, lineWidth, ClientHeight()); }
+    // Where a context menu opened from the keyboard points: the current cell.
+    QPoint KeyboardMenuPoint() const;
+
+    int AnchorCol() const { return m_anchorCol; }
+    int AnchorRow() const { return m_anchorRow; }
+    // Selects from an anchor to the current cell, each kept inside the
+    // scrolled cells; both stay where they are, whichever corner they name.
+    void Select(int anchorCol, int anchorRow, int col, int row);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -147,9 +155,6 @@ protected:
 
 private:
     void DropCellsOutside();
-    // Selects from an anchor to the current cell, each kept inside the
-    // scrolled cells; both stay where they are, whichever corner they name.
-    void Select(int anchorCol, int anchorRow, int col, int row);
     void ClampCurrentCell();
     void UpdateScrollBars();
     void MoveCurrent(int col, int row, bool extend);

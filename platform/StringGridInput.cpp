@@ -3,6 +3,7 @@
 #include "Application.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -135,6 +136,17 @@ void TStringGrid::KeyDown(QKeyEvent* event)
         else
             col = ColCount() - 1;
         break;
+    case Qt::Key_F10:
+        if (event->modifiers() == Qt::ShiftModifier) {
+            // The other key for the context menu, which the menu key opens.
+            const QPoint pos = KeyboardMenuPoint();
+            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, pos, viewport()->mapToGlobal(pos));
+            QCoreApplication::sendEvent(this, &menuEvent);
+            event->accept();
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -149,8 +161,20 @@ void TStringGrid::contextMenuEvent(QContextMenuEvent* event)
         QAbstractScrollArea::contextMenuEvent(event);
         return;
     }
-    m_popupMenu->popup(event->globalPos());
+    // From the keyboard the menu belongs to the current cell, wherever the
+    // pointer is.
+    const QPoint pos = event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(KeyboardMenuPoint())
+                                                                      : event->globalPos();
+    m_popupMenu->popup(pos);
     event->accept();
+}
+
+QPoint TStringGrid::KeyboardMenuPoint() const
+{
+    const QRect cell = CellRect(m_col, m_row);
+    if (!cell.isEmpty())
+        return cell.center();
+    return QPoint(ColLayout().FixedEnd(), RowLayout().FixedEnd());
 }
 
 void TStringGrid::focusInEvent(QFocusEvent* event)

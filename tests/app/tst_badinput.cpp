@@ -294,7 +294,7 @@ void TestBadInput::badInputThroughTheDialogs_data()
         << sameOptions;
     QTest::newRow("task: finish a day before the start")
         << InTaskDialog([=](TTaskForm& f) {
-               f.EndDateEdit->setDate(QDate::currentDate().addDays(-1));
+               f.EndDateEdit->setDate(f.StartDateEdit->date().addDays(-1));
                ok(f);
            })
         << "The time of start exceeds time of end." << TMessageKind::Information << false << sameTask

@@ -207,7 +207,8 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     TPlanner* daily = form.DailyPlanner;
     TPlanner* weekly = form.WeeklyPlanner;
     QLabel* panel = form.StatusPanel(1);
-    const QDate today = QDate::currentDate();
+    // The day the planner opened on, which is not today once midnight passed.
+    const QDate today = ToQDate(daily->ViewDate());
     const QDate tomorrow = today.addDays(1);
     QVERIFY(panel->text().isEmpty());
     QCOMPARE(form.PageControl->currentWidget(), form.TabSheet1);

@@ -1048,8 +1048,6 @@ void TestTasks::destroyingWithSelectedTask()
     m_events.clear();
 
     if (byOwner) {
-        // What an owner's teardown does to its planners before freeing any.
-        m_planner->SetDestroying(true);
         delete m_window;
     } else {
         delete m_planner;
