@@ -90,6 +90,9 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // The rectangle of a visible cell in client pixels; empty when the cell is
+    // scrolled away or lies beyond the client area.
+    QRect CellRect(int col, int row) const;
     // The cell under a client point, or (-1, -1).
     void MouseToCell(int x, int y, int& col, int& row) const;
 
@@ -122,9 +125,6 @@ protected:
     // Called once the client area has its new size.
     virtual void SetBounds() {}
 
-    // The rectangle of a visible cell in client pixels; empty when the cell is
-    // scrolled away or lies beyond the client area.
-    QRect CellRect(int col, int row) const;
     // Where the columns and rows stand in the client area, with the grid's
     // line width or another one.
     const TGridAxis& ColAxis() const { return m_cols; }

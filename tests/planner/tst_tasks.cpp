@@ -1,12 +1,15 @@
 #include "PlannerComp.h"
 
 #include "Colors.h"
+#include "Conversions.h"
 #include "Exceptions.h"
 #include "MessageRecorder.h"
 #include "DateFormatScope.h"
 #include "MenuInput.h"
 #include "TestMain.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
@@ -14,6 +17,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace {
@@ -203,6 +207,15 @@ private slots:
     void destroyingWithSelectedTask_data();
     void destroyingWithSelectedTask();
 
+    void timesChangedByTheApplication_data();
+    void timesChangedByTheApplication();
+    void timesOutsideTheCalendar_data();
+    void timesOutsideTheCalendar();
+    void keyboardOpensTheSelectionsMenu_data();
+    void keyboardOpensTheSelectionsMenu();
+    void scaleChangeKeepsTheTimes_data();
+    void scaleChangeKeepsTheTimes();
+
 private:
     std::unique_ptr<TTaskObject> createTask();
     void recordEvent(const QString& kind, const TTaskObject* task);
@@ -213,6 +226,9 @@ private:
     int colLeft(int col) const;
     QRect expectedRect(const ExpectedBox& box) const;
     void verifyBoxes(const TTaskItem* item, const QString& expected) const;
+    // Only the expected boxes of the item are shown; any other box it has
+    // waits hidden.
+    void verifyShownBoxes(const TTaskItem* item, const QString& expected) const;
     QList<TPointControl*> shownBoxes() const;
     void scrollTo(int topRow);
     static void flushDeletes();
@@ -314,8 +330,10 @@ int TestTasks::colLeft(int col) const
 QRect TestTasks::expectedRect(const ExpectedBox& box) const
 {
     const int width = (m_planner->ColWidths(box.Col) - 10) / box.N;
-    return QRect(colLeft(box.Col) + width * box.K + 10, Pitch * (box.FirstRow - m_planner->TopRow() + 1), width,
-                 Pitch * (box.LastRow - box.FirstRow + 1));
+    // A box that starts above the first shown row is cut at the header row.
+    const int firstRow = std::max(box.FirstRow, m_planner->TopRow());
+    return QRect(colLeft(box.Col) + width * box.K + 10, Pitch * (firstRow - m_planner->TopRow() + 1), width,
+                 Pitch * (box.LastRow - firstRow + 1));
 }
 
 void TestTasks::verifyBoxes(const TTaskItem* item, const QString& expected) const
@@ -332,6 +350,20 @@ void TestTasks::verifyBoxes(const TTaskItem* item, const QString& expected) cons
         QCOMPARE(box->isHidden(), expectedRect(e).top() >= m_planner->viewport()->height());
         QCOMPARE(box->geometry(), expectedRect(e));
     }
+}
+
+void TestTasks::verifyShownBoxes(const TTaskItem* item, const QString& expected) const
+{
+    const QList<ExpectedBox> boxes = ParseBoxes(expected);
+    for (const ExpectedBox& e : boxes) {
+        TPointControl* box = boxIn(item, e.Col);
+        QVERIFY2(box, qPrintable(QStringLiteral("no box in column %1").arg(e.Col)));
+        QVERIFY(!box->isHidden());
+        QCOMPARE(box->geometry(), expectedRect(e));
+    }
+    for (TPointControl* box : item->Points)
+        if (std::none_of(boxes.begin(), boxes.end(), [box](const ExpectedBox& e) { return e.Col == box->Col; }))
+            QVERIFY2(box->isHidden(), qPrintable(QStringLiteral("a box shown in column %1").arg(box->Col)));
 }
 
 QList<TPointControl*> TestTasks::shownBoxes() const
@@ -1062,6 +1094,213 @@ void TestTasks::destroyingWithSelectedTask()
     QVERIFY(m_live.empty());
     for (const QPointer<TPointControl>& box : boxes)
         QVERIFY(box.isNull());
+}
+
+// ---------------------------------------------------------------------------
+
+void TestTasks::timesChangedByTheApplication_data()
+{
+    QTest::addColumn<QStringList>("tasks");
+    QTest::addColumn<QStringList>("newTimes");
+    QTest::addColumn<QStringList>("boxes");
+
+    // An application changes a task's times itself (say in an Update that
+    // answers false); the next arrangement, here after a resize, must follow.
+    QTest::newRow("a task moved onto another joins its group")
+        << QStringList{"Mon 8:00-Mon 9:00", "Mon 10:00-Mon 11:00"}
+        << QStringList{"", "Mon 8:30-Mon 9:30"}
+        << QStringList{"Mon 0/2 8:00-9:00", "Mon 1/2 8:30-9:30"};
+    QTest::newRow("a task moved off its group takes the whole column")
+        << QStringList{"Mon 8:00-Mon 9:00", "Mon 8:30-Mon 9:30"}
+        << QStringList{"", "Mon 10:00-Mon 11:00"}
+        << QStringList{"Mon 0/1 8:00-9:00", "Mon 0/1 10:00-11:00"};
+    QTest::newRow("tasks moved to another shown day get boxes there")
+        << QStringList{"Mon 8:00-Mon 9:00", "Mon 8:00-Mon 9:00"}
+        << QStringList{"Tue 8:00-Tue 9:00", "Mon 8:00-Tue 8:00"}
+        << QStringList{"Tue 0/2 8:00-9:00", "Mon 1/2 8:00-23:45; Tue 1/2 0:00-8:00"};
+}
+
+void TestTasks::timesChangedByTheApplication()
+{
+    QFETCH(QStringList, tasks);
+    QFETCH(QStringList, newTimes);
+    QFETCH(QStringList, boxes);
+
+    for (const QString& span : tasks)
+        addTask(span);
+    scrollTo(Slot{0, 7, 0}.Row());
+    for (int i = 0; i < newTimes.size(); ++i) {
+        if (newTimes[i].isEmpty())
+            continue;
+        Slot start, finish;
+        ParseSpan(newTimes[i], start, finish);
+        item(i)->Task->Start = start.When();
+        item(i)->Task->Finish = finish.When();
+    }
+    m_planner->resize(m_planner->width() - 20, m_planner->height());
+    for (int i = 0; i < tasks.size(); ++i) {
+        verifyShownBoxes(item(i), boxes[i]);
+        if (QTest::currentTestFailed()) {
+            qInfo("in the boxes of task %d", i);
+            return;
+        }
+    }
+    // A box left behind keeps its place in the column's order.
+    if (QTest::currentDataTag() == QLatin1String("tasks moved to another shown day"))
+        QVERIFY(boxIn(item(0), 2) && boxIn(item(0), 2)->isHidden());
+}
+
+void TestTasks::timesOutsideTheCalendar_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("finish");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double monday = Monday() + EncodeTime(8, 0, 0, 0);
+    QTest::newRow("start not a number") << nan << monday;
+    QTest::newRow("finish not a number") << monday << nan;
+    QTest::newRow("finish infinite") << monday << infinity;
+    QTest::newRow("start before the year 1") << EncodeDate(1, 1, 1) - 1.0 << monday;
+    QTest::newRow("finish after the year 9999") << monday << EncodeDate(9999, 12, 31) + 1.0;
+    QTest::newRow("finish far beyond an int of days") << monday << 1e300;
+}
+
+void TestTasks::timesOutsideTheCalendar()
+{
+    QFETCH(double, start);
+    QFETCH(double, finish);
+    const QString message = QStringLiteral("A task's start or finish is not a valid date and time");
+
+    addTask("Mon 8:00-Mon 9:00");
+    TTaskItem* kept = item(0);
+    TPointControl* box = boxIn(kept, 2);
+    const QRect place = box->geometry();
+
+    // Handed over by the application: refused whole.
+    std::vector<std::unique_ptr<TTaskObject>> tasks;
+    tasks.push_back(std::make_unique<Task>(90, m_live));
+    tasks.push_back(std::make_unique<Task>(91, m_live));
+    tasks.back()->Start = start;
+    tasks.back()->Finish = finish;
+    try {
+        m_planner->Items().AddTasks(std::move(tasks));
+        QFAIL("tasks with such times were kept");
+    } catch (const Exception& e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QCOMPARE(m_planner->Items().Count(), 1);
+
+    // Changed by the application after it was kept: the arrangement stops
+    // before it changes anything.
+    kept->Task->Start = start;
+    kept->Task->Finish = finish;
+    try {
+        m_planner->Items().Arrange();
+        QFAIL("arranged a task with such times");
+    } catch (const Exception& e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QCOMPARE(kept->Points.size(), size_t(1));
+    QCOMPARE(box->geometry(), place);
+}
+
+void TestTasks::keyboardOpensTheSelectionsMenu_data()
+{
+    QTest::addColumn<bool>("taskSelected");
+    QTest::addColumn<bool>("menuKey");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList gridMenu{"New task..."};
+    const QStringList boxMenu{"Update...", "", "Delete"};
+    QTest::newRow("Shift+F10 on the grid") << false << false << gridMenu;
+    QTest::newRow("menu key on the grid") << false << true << gridMenu;
+    QTest::newRow("Shift+F10 with a selected task") << true << false << boxMenu;
+    QTest::newRow("menu key with a selected task") << true << true << boxMenu;
+}
+
+void TestTasks::keyboardOpensTheSelectionsMenu()
+{
+    QFETCH(bool, taskSelected);
+    QFETCH(bool, menuKey);
+    QFETCH(QStringList, entries);
+
+    TTaskItem* task = addTask("Tue 9:00-Tue 10:00");
+    scrollTo(30);
+    m_planner->SetCurrentCell(5, 40);
+    if (taskSelected)
+        QTest::mouseClick(boxIn(task, 3), Qt::LeftButton);
+    m_planner->setFocus();
+    if (menuKey) {
+        // What the window sends for the menu key.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), m_planner->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(m_planner, &event);
+    } else {
+        QTest::keyClick(m_planner, Qt::Key_F10, Qt::ShiftModifier);
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QStringList shown;
+    for (QAction* action : menu->actions())
+        shown.append(action->text());
+    QCOMPARE(shown, entries);
+    // The menu opens at what it belongs to, not where the pointer happens to be.
+    const QWidget* owner = taskSelected ? static_cast<QWidget*>(boxIn(task, 3)) : m_planner->viewport();
+    const QRect area = taskSelected ? owner->rect() : m_planner->CellRect(5, 40);
+    QCOMPARE(menu->pos(), owner->mapToGlobal(area.center()));
+    menu->hide();
+}
+
+void TestTasks::scaleChangeKeepsTheTimes_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("firstSelected");
+    QTest::addColumn<QString>("lastSelected");
+
+    // The view showed 6:00 at its top and 9:00 to 9:45 selected at 15 minutes
+    // a row; the slots that cover those times stay selected.
+    QTest::newRow("5 minutes") << 5 << "9:00" << "9:55";
+    QTest::newRow("10 minutes") << 10 << "9:00" << "9:50";
+    QTest::newRow("30 minutes") << 30 << "9:00" << "9:30";
+    QTest::newRow("60 minutes") << 60 << "9:00" << "9:00";
+}
+
+void TestTasks::scaleChangeKeepsTheTimes()
+{
+    QFETCH(int, scale);
+    QFETCH(QString, firstSelected);
+    QFETCH(QString, lastSelected);
+
+    const int sixOClock = Slot{0, 6, 0}.Row();
+    const int nineOClock = Slot{0, 9, 0}.Row();
+    const int nineFortyFive = Slot{0, 9, 45}.Row();
+    m_planner->resize(m_planner->width(), 200);
+    // Selected upwards, so that the anchor is the bottom corner.
+    m_planner->SetCurrentCell(3, nineFortyFive);
+    QTest::keyClick(m_planner, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(m_planner, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(m_planner, Qt::Key_Up, Qt::ShiftModifier);
+    scrollTo(sixOClock);
+    QCOMPARE(m_planner->Selection(), (TGridRect{3, nineOClock, 3, nineFortyFive}));
+    QCOMPARE(m_planner->TopRow(), sixOClock);
+
+    TPlannerOptions options = m_planner->PlannerOptions();
+    options.Scale = scale;
+    m_planner->SetOptions(options);
+
+    QCOMPARE(TimeToStr(m_planner->RowTime(m_planner->TopRow())), QStringLiteral("6:00:00"));
+    const TGridRect selection = m_planner->Selection();
+    QCOMPARE(selection.Left, 3);
+    QCOMPARE(selection.Right, 3);
+    QCOMPARE(TimeToStr(m_planner->RowTime(selection.Top)), firstSelected + ":00");
+    QCOMPARE(TimeToStr(m_planner->RowTime(selection.Bottom)), lastSelected + ":00");
+    // The anchor stays at the bottom: Shift+Down shrinks the selection from
+    // the top.
+    if (selection.Top < selection.Bottom) {
+        QTest::keyClick(m_planner, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(m_planner->Selection().Bottom, selection.Bottom);
+        QCOMPARE(m_planner->Selection().Top, selection.Top + 1);
+    }
 }
 
 TOLMECA_TEST_MAIN(TestTasks)

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <limits>
 #include <memory>
 
 Q_DECLARE_METATYPE(TGridRect)
@@ -59,6 +60,11 @@ private slots:
     void refusedFixedCountLeavesGridAsItWas_data();
     void refusedFixedCountLeavesGridAsItWas();
     void shrinkingKeepsFixedAndCurrentInRange();
+    void shrinkingDropsTheTextOfCellsOutside();
+    void clampingKeepsTheAnchor();
+    void tooLargeACountIsRefused();
+    void keysScrollTheCurrentCellIntoView_data();
+    void keysScrollTheCurrentCellIntoView();
 
 private:
     void Drag(QPoint from, QPoint to);
@@ -338,6 +344,97 @@ void TestStringGrid::shrinkingKeepsFixedAndCurrentInRange()
     m_grid->SetRowCount(1);
     QCOMPARE(m_grid->FixedRows(), 0);
     QCOMPARE(m_grid->Row(), 0);
+}
+
+void TestStringGrid::shrinkingDropsTheTextOfCellsOutside()
+{
+    m_grid->SetCells(5, 0, QStringLiteral("header"));
+    m_grid->SetCells(2, 30, QStringLiteral("slot"));
+    m_grid->SetCells(1, 1, QStringLiteral("kept"));
+    m_grid->SetColCount(3);
+    m_grid->SetRowCount(10);
+    m_grid->SetColCount(Cols);
+    m_grid->SetRowCount(Rows);
+    QCOMPARE(m_grid->Cells(5, 0), QString());
+    QCOMPARE(m_grid->Cells(2, 30), QString());
+    QCOMPARE(m_grid->Cells(1, 1), QStringLiteral("kept"));
+    // Outside the grid there is no cell to write.
+    m_grid->SetCells(Cols, 1, QStringLiteral("beyond"));
+    m_grid->SetCells(1, -1, QStringLiteral("before"));
+    QCOMPARE(m_grid->Cells(Cols, 1), QString());
+    QCOMPARE(m_grid->Cells(1, -1), QString());
+}
+
+void TestStringGrid::clampingKeepsTheAnchor()
+{
+    // Selected upwards from row 30 to row 20: the anchor is the bottom corner.
+    m_grid->SetCurrentCell(3, 30);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(m_grid.get(), Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(m_grid->Selection(), (TGridRect{3, 20, 3, 30}));
+
+    m_grid->SetRowCount(26);
+    QCOMPARE(m_grid->Selection(), (TGridRect{3, 20, 3, 25}));
+    QCOMPARE(m_grid->Row(), 20);
+    // Shift+Down still moves the current corner, the top one.
+    QTest::keyClick(m_grid.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(m_grid->Selection(), (TGridRect{3, 21, 3, 25}));
+    QCOMPARE(m_grid->Row(), 21);
+}
+
+void TestStringGrid::tooLargeACountIsRefused()
+{
+    m_grid->SetCells(2, 2, QStringLiteral("kept"));
+    QVERIFY_THROWS_EXCEPTION(Exception, m_grid->SetColCount(std::numeric_limits<int>::max()));
+    QVERIFY_THROWS_EXCEPTION(Exception, m_grid->SetRowCount(TGridAxis::MaxCount + 1));
+    QCOMPARE(m_grid->ColCount(), Cols);
+    QCOMPARE(m_grid->RowCount(), Rows);
+    QCOMPARE(m_grid->Cells(2, 2), QStringLiteral("kept"));
+}
+
+void TestStringGrid::keysScrollTheCurrentCellIntoView_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("col");
+    // Where the new current column stands among the scrolled columns shown:
+    // first or last.
+    QTest::addColumn<bool>("shownLast");
+
+    QTest::newRow("End shows the last column") << int(Qt::Key_End) << 19 << true;
+    QTest::newRow("Home from the end shows the first") << int(Qt::Key_Home) << 1 << false;
+    QTest::newRow("Right past the edge scrolls one column") << int(Qt::Key_Right) << 10 << true;
+    QTest::newRow("Left before the first shown scrolls back") << int(Qt::Key_Left) << 9 << false;
+}
+
+void TestStringGrid::keysScrollTheCurrentCellIntoView()
+{
+    QFETCH(int, key);
+    QFETCH(int, col);
+    QFETCH(bool, shownLast);
+
+    // 20 columns of 40 pixels, far more than 400 pixels show.
+    m_grid->SetColCount(20);
+    m_grid->resize(400, 240);
+    const int whole = (m_grid->ClientWidth() - (ColWidth + Line) + Line) / (ColWidth + Line);
+    QVERIFY(whole < 10);
+    switch (key) {
+    case Qt::Key_Home:
+        QTest::keyClick(m_grid.get(), Qt::Key_End);
+        break;
+    case Qt::Key_Right:
+        m_grid->SetCurrentCell(9, 2);
+        break;
+    case Qt::Key_Left:
+        QTest::keyClick(m_grid.get(), Qt::Key_End);
+        m_grid->SetCurrentCell(10, 2);
+        break;
+    }
+    QTest::keyClick(m_grid.get(), static_cast<Qt::Key>(key));
+    QCOMPARE(m_grid->Col(), col);
+    QCOMPARE(m_grid->LeftCol(), shownLast ? col - whole + 1 : col);
+    const QRect cell = m_grid->CellRect(col, 2);
+    QVERIFY(!cell.isEmpty());
+    QVERIFY(cell.left() + cell.width() <= m_grid->ClientWidth());
 }
 
 TOLMECA_TEST_MAIN(TestStringGrid)
