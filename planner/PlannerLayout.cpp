@@ -48,6 +48,9 @@ void TPlanner::SetupGrid(int colCount)
     TStringGrid::SetOptions(PlannerGridOptions);
     SetColCount(colCount);
     SetFixedCols(2);
+    // A grid cut down to its header row has no room for a fixed row yet.
+    if (RowCount() < 2)
+        SetRowCount(2);
     SetFixedRows(1);
     SetRowCount(1440 / m_plannerOptions.Scale + FixedRows());
 }

@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -207,6 +208,70 @@ private slots:
         QCOMPARE(messages.Texts().size(), times);
         QVERIFY(Snapshot::Of(*planner) == before);
         QVERIFY(window.isVisible());
+    }
+
+    void layoutErrorsWaitForTheLoop_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("resize") << "resize";
+        QTest::newRow("scroll bar") << "scroll bar";
+        QTest::newRow("drag below the grid") << "drag";
+    }
+
+    // A message box opened inside a resize, a scroll or a drag would run a
+    // nested event loop while the layout is half done.
+    void layoutErrorsWaitForTheLoop()
+    {
+        QFETCH(QString, step);
+        QWidget window;
+        auto* planner = new TPlanner(&window);
+        planner->SetPlannerType(ptDaily);
+        planner->resize(400, 300);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto fail = [](auto&&...) { throw Exception(QStringLiteral("layout failed")); };
+
+        MessageRecorder messages;
+        if (step == QLatin1String("resize")) {
+            planner->OnUpdatePlanner = fail;
+            planner->resize(380, 300);
+        } else if (step == QLatin1String("scroll bar")) {
+            planner->OnTopLeftChanged = fail;
+            planner->verticalScrollBar()->setValue(planner->verticalScrollBar()->value() + 1);
+        } else {
+            planner->OnTopLeftChanged = fail;
+            QWidget* viewport = planner->viewport();
+            QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+            QMouseEvent move(QEvent::MouseMove, QPointF(100, viewport->height() + 10),
+                             viewport->mapToGlobal(QPointF(100, viewport->height() + 10)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &move);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+        }
+        QVERIFY(messages.Texts().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("layout failed")});
+    }
+
+    // The last resort: whatever a handler throws is shown and the loop goes on.
+    void notifyCatchesAnyError()
+    {
+        struct Thrower : QObject
+        {
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::User)
+                    throw 42;
+                return false;
+            }
+        } thrower;
+        QObject target;
+        target.installEventFilter(&thrower);
+        MessageRecorder messages;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&target, &event);
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("Unknown error")});
     }
 };
 

@@ -91,6 +91,8 @@ private slots:
     void headersReadBackUnderDateFormats();
     void nonSlotCellsDoNotParse_data();
     void nonSlotCellsDoNotParse();
+    void anyGridSizeLaysOut_data();
+    void anyGridSizeLaysOut();
 
 private:
     bool SetClientWidth(int width);
@@ -643,11 +645,16 @@ void TestLayout::nonSlotCellsDoNotParse_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("time of the header row") << false << 0 << "'' is not a valid time";
-    QTest::newRow("time past the last row") << false << 97 << "'' is not a valid time";
-    QTest::newRow("date of the hour column") << true << 0 << "'' is not a valid date";
-    QTest::newRow("date of the minute column") << true << 1 << "'' is not a valid date";
-    QTest::newRow("date past the last column") << true << 7 << "'' is not a valid date";
+    QTest::addColumn<bool>("shrunk");
+
+    QTest::newRow("time of the header row") << false << 0 << "'' is not a valid time" << false;
+    QTest::newRow("time past the last row") << false << 97 << "'' is not a valid time" << false;
+    QTest::newRow("date of the hour column") << true << 0 << "'' is not a valid date" << false;
+    QTest::newRow("date of the minute column") << true << 1 << "'' is not a valid date" << false;
+    QTest::newRow("date past the last column") << true << 7 << "'' is not a valid date" << false;
+    // Laid out at 5 minutes a row over seven days, then at 60 over one.
+    QTest::newRow("time of a row a coarser scale dropped") << false << 100 << "'' is not a valid time" << true;
+    QTest::newRow("date of a column fewer days dropped") << true << 5 << "'' is not a valid date" << true;
 }
 
 void TestLayout::nonSlotCellsDoNotParse()
@@ -655,8 +662,13 @@ void TestLayout::nonSlotCellsDoNotParse()
     QFETCH(bool, isColumn);
     QFETCH(int, index);
     QFETCH(QString, message);
+    QFETCH(bool, shrunk);
 
     m_planner->SetPlannerType(ptWeekly);
+    if (shrunk) {
+        m_planner->SetOptions(Options(0, 6, 5));
+        m_planner->SetOptions(Options(2, 2, 60));
+    }
     try {
         if (isColumn)
             m_planner->ColDate(index);
@@ -666,6 +678,45 @@ void TestLayout::nonSlotCellsDoNotParse()
     } catch (const EConvertError& e) {
         QCOMPARE(e.Message(), message);
     }
+}
+
+void TestLayout::anyGridSizeLaysOut_data()
+{
+    QTest::addColumn<TPlannerType>("view");
+    QTest::addColumn<int>("colCount");
+    QTest::addColumn<int>("rowCount");
+
+    QTest::newRow("weekly cut to its label columns") << ptWeekly << 2 << 97;
+    QTest::newRow("weekly cut to one column") << ptWeekly << 1 << 97;
+    QTest::newRow("weekly with no columns asked for") << ptWeekly << 0 << 97;
+    QTest::newRow("weekly with a negative count") << ptWeekly << -5 << 97;
+    QTest::newRow("daily cut to its label columns") << ptDaily << 2 << 97;
+    QTest::newRow("daily cut to one column") << ptDaily << 1 << 97;
+    QTest::newRow("weekly cut to the header row") << ptWeekly << 7 << 1;
+    QTest::newRow("daily cut to one row and column") << ptDaily << 1 << 1;
+}
+
+void TestLayout::anyGridSizeLaysOut()
+{
+    QFETCH(TPlannerType, view);
+    QFETCH(int, colCount);
+    QFETCH(int, rowCount);
+
+    m_planner->SetPlannerType(view);
+    m_planner->SetColCount(colCount);
+    m_planner->SetRowCount(rowCount);
+    for (const QSize& size : {QSize(640, 320), QSize(10, 10), QSize(0, 0), QSize(600, 300)}) {
+        m_planner->resize(size);
+        QCoreApplication::processEvents();
+        m_planner->viewport()->repaint();
+        QCOMPARE(m_planner->ColCount(), std::max(colCount, 1));
+        QCOMPARE(m_planner->RowCount(), rowCount);
+    }
+    // Stepping still works, and the view lays the grid out whole again.
+    QTest::mouseClick(m_planner->NextButton(), Qt::LeftButton);
+    m_planner->SetPlannerType(view);
+    QCOMPARE(m_planner->ColCount(), view == ptDaily ? 3 : 7);
+    QCOMPARE(m_planner->RowCount(), 97);
 }
 
 TOLMECA_TEST_MAIN(TestLayout)
