@@ -137,8 +137,20 @@ void TPointControl::DoMenuClick(int tag)
     }
 }
 
+namespace {
+
+std::uint64_t freedPoints = 0;
+
+} // namespace
+
+std::uint64_t FreedPointCount()
+{
+    return freedPoints;
+}
+
 void FreePointControl(TPointControl* box)
 {
+    ++freedPoints;
     box->hide();
     // Off the client area at once; should the planner go before the event
     // loop comes back, the box goes with it.

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <cstdint>
+
 class QMenu;
 class TPlanner;
 struct TTaskItem;
@@ -42,3 +44,6 @@ private:
 // once and deleted once control is back in the event loop, since a box may be
 // freed from inside its own menu command.
 void FreePointControl(TPointControl* box);
+// How many boxes have been freed so far, in any planner: a list of boxes kept
+// from before is whole only while this stays the same.
+std::uint64_t FreedPointCount();

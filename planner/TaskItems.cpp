@@ -130,11 +130,11 @@ bool TTaskItems::TasksOverlap(const TTaskItem& A, const TTaskItem& B)
 
 bool TTaskItems::SpansUnchanged() const
 {
-    if (m_groupedSpans.size() != m_list.size())
+    if (m_groupedTasks.size() != m_list.size())
         return false;
     bool same = true;
-    for (size_t i = 0; i < m_list.size(); ++i) {
-        const TTaskObject& task = *m_list[i]->Task;
+    for (size_t i = 0; i < m_groupedTasks.size(); ++i) {
+        const TTaskObject& task = *m_groupedTasks[i];
         const TTaskSpan& span = m_groupedSpans[i];
         // Exact comparison on purpose: any change of a time counts.
         if (span.Start != task.Start || span.Finish != task.Finish) {
@@ -151,13 +151,17 @@ const std::vector<std::vector<int>>& TTaskItems::Groups()
     // whose times the application changed without a word is still placed
     // where its times say.
     if (!m_groupsValid || !SpansUnchanged()) {
+        std::vector<const TTaskObject*> tasks;
         std::vector<TTaskSpan> spans;
+        tasks.reserve(m_list.size());
         spans.reserve(m_list.size());
         for (const auto& item : m_list) {
             CheckTimes(*item->Task);
+            tasks.push_back(item->Task.get());
             spans.push_back({item->Task->Start, item->Task->Finish});
         }
         m_groups = GroupOverlappingTasks(spans);
+        m_groupedTasks = std::move(tasks);
         m_groupedSpans = std::move(spans);
         m_groupsValid = true;
         m_shownValid = false;
@@ -172,6 +176,7 @@ void TTaskItems::UpdateShownGroups()
     if (m_groups.empty()) {
         m_shownGroups.clear();
         m_shownValid = false;
+        m_shownColumnsValid = false;
         return;
     }
     // The days are read back from the column headers; unchanged headers, as
@@ -189,6 +194,7 @@ void TTaskItems::UpdateShownGroups()
     m_columnDays = std::move(days);
     if (m_shownValid && sameDays)
         return;
+    m_shownColumnsValid = false;
     m_shownGroups.clear();
     for (size_t g = 0; g < m_groups.size(); ++g) {
         // The columns where a member may get a box or already has one.
@@ -214,8 +220,17 @@ void TTaskItems::Arrange()
     // would get none, so a scroll costs in proportion to what is shown.
     Groups();
     UpdateShownGroups();
+    if (m_shownValid && m_shownColumnsValid && m_shownColumnsFreed == FreedPointCount()) {
+        for (size_t i = 0; i < m_shownColumnCount; ++i)
+            ArrangeColumn(m_shownColumns[i]);
+        return;
+    }
+    m_shownColumnsValid = false;
+    m_shownColumnCount = 0;
     for (const auto& [group, columns] : m_shownGroups)
         ArrangeGroup(m_groups[static_cast<size_t>(group)], columns);
+    m_shownColumnsValid = m_shownValid;
+    m_shownColumnsFreed = FreedPointCount();
 }
 
 void TTaskItems::ArrangeGroup(const std::vector<int>& group, std::uint32_t columns)
@@ -229,7 +244,7 @@ void TTaskItems::ArrangeGroup(const std::vector<int>& group, std::uint32_t colum
             if (DateOf(item.Task->Start) <= d && DateOf(item.Task->Finish) >= d)
                 AddPoint(item, c);
         }
-        ArrangeColumn(group, c);
+        ArrangeColumn(CollectColumn(group, c));
     }
 }
 
@@ -246,17 +261,28 @@ void TTaskItems::AddPoint(TTaskItem& item, int col)
     item.Points.push_back(box);
 }
 
-void TTaskItems::ArrangeColumn(const std::vector<int>& group, int col)
+TTaskItems::TColumnBoxes& TTaskItems::CollectColumn(const std::vector<int>& group, int col)
 {
-    std::vector<TPointControl*>& boxes = m_columnBoxes;
-    boxes.clear();
+    // The lists are reused from one full arrangement to the next.
+    if (m_shownColumnCount == m_shownColumns.size())
+        m_shownColumns.emplace_back();
+    TColumnBoxes& column = m_shownColumns[m_shownColumnCount++];
+    column.Col = col;
+    column.Boxes.clear();
     for (int i : group) {
         const TTaskItem& item = *m_list[static_cast<size_t>(i)];
         const auto it = std::find_if(item.Points.begin(), item.Points.end(),
                                      [col](const TPointControl* box) { return box->Col == col; });
         if (it != item.Points.end())
-            boxes.push_back(*it);
+            column.Boxes.push_back(*it);
     }
+    return column;
+}
+
+void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
+{
+    const std::vector<TPointControl*>& boxes = column.Boxes;
+    const int col = column.Col;
     if (boxes.empty())
         return;
     const int width = (m_planner->ColWidths(col) - 10) / static_cast<int>(boxes.size());

@@ -54,9 +54,17 @@ public:
     const std::vector<std::vector<int>>& Groups();
 
 private:
+    // The boxes of one group in one day column, in group order.
+    struct TColumnBoxes
+    {
+        int Col = 0;
+        std::vector<TPointControl*> Boxes;
+    };
+
     void AddPoint(TTaskItem& item, int col);
     void ArrangeGroup(const std::vector<int>& group, std::uint32_t columns);
-    void ArrangeColumn(const std::vector<int>& group, int col);
+    TColumnBoxes& CollectColumn(const std::vector<int>& group, int col);
+    void ArrangeColumn(const TColumnBoxes& column);
     void UpdateShownGroups();
     // Whether the times are those the groups were made from; raises an error
     // for a time that is not a valid date and time.
@@ -69,6 +77,9 @@ private:
     // times they were made from stay; the groups that can have boxes depend on
     // the shown days too.
     bool m_groupsValid = false;
+    // The tasks and times the groups were made from, side by side, so that
+    // the check reads each task once.
+    std::vector<const TTaskObject*> m_groupedTasks;
     std::vector<TTaskSpan> m_groupedSpans;
     std::vector<std::vector<int>> m_groups;
     QStringList m_columnHeaders;
@@ -76,7 +87,12 @@ private:
     // Groups that can have boxes, with a bit set for each such column.
     std::vector<std::pair<int, std::uint32_t>> m_shownGroups;
     bool m_shownValid = false;
+    // The boxes of the shown groups, column by column, as the last full
+    // arrangement made them: while the groups, the shown days and the boxes
+    // stay, a scroll only places them again.
+    std::vector<TColumnBoxes> m_shownColumns;
+    size_t m_shownColumnCount = 0;
+    bool m_shownColumnsValid = false;
+    std::uint64_t m_shownColumnsFreed = 0;
     QString m_drawFailure;
-    // Reused by every column of every Arrange.
-    std::vector<TPointControl*> m_columnBoxes;
 };
