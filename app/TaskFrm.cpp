@@ -4,6 +4,7 @@
 #include "Bitmaps.h"
 #include "Canvas.h"
 #include "Conversions.h"
+#include "FormScaling.h"
 #include "FormatSettings.h"
 #include "KaObjects.h"
 #include "TypeItemDelegate.h"
@@ -14,6 +15,7 @@
 TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
+    ScaleForm(*this);
     setFixedSize(size());
     const QString dateFormat = FormatSettings().ShortDateFormat();
     StartDateEdit->setDisplayFormat(dateFormat);

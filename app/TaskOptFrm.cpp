@@ -1,6 +1,7 @@
 #include "TaskOptFrm.h"
 
 #include "Conversions.h"
+#include "FormScaling.h"
 
 const std::array<QString, 7> WeekDayItems = {
     QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
@@ -20,6 +21,7 @@ int ScaleIndex(std::uint8_t Scale)
 TTaskOptionsForm::TTaskOptionsForm(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
+    ScaleForm(*this);
     setFixedSize(size());
     PageControl->setCurrentWidget(GeneralSheet);
     WeekStartCbx->setFocus();
