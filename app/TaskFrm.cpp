@@ -7,6 +7,7 @@
 #include "FormScaling.h"
 #include "FormatSettings.h"
 #include "KaObjects.h"
+#include "MnemonicOrder.h"
 #include "TypeItemDelegate.h"
 
 #include <QPainter>
@@ -17,6 +18,7 @@ TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent)
     setupUi(this);
     ScaleForm(*this);
     setFixedSize(size());
+    TMnemonicOrder::Install(*this);
     const QString dateFormat = FormatSettings().ShortDateFormat();
     StartDateEdit->setDisplayFormat(dateFormat);
     EndDateEdit->setDisplayFormat(dateFormat);

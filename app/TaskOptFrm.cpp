@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "FormScaling.h"
+#include "MnemonicOrder.h"
 
 const std::array<QString, 7> WeekDayItems = {
     QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
@@ -23,6 +24,7 @@ TTaskOptionsForm::TTaskOptionsForm(QWidget* parent) : QDialog(parent)
     setupUi(this);
     ScaleForm(*this);
     setFixedSize(size());
+    TMnemonicOrder::Install(*this);
     PageControl->setCurrentWidget(GeneralSheet);
     WeekStartCbx->setFocus();
 }
