@@ -230,7 +230,7 @@ void TMaskEdit::paintEvent(QPaintEvent* event)
     painter.setClipRect(
         style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins()));
     const auto x = [&](int position) { return origin.x() + line.cursorToX(position); };
-    const QRectF lineBox(origin.x(), origin.y(), line.naturalTextWidth(), line.height());
+    const QRectF lineBox(origin.x() - 1, origin.y(), line.naturalTextWidth() + 2, line.height());
     // The blank character's ink with a pixel for its smoothed edges.
     const QRectF ink =
         QFontMetricsF(font()).boundingRect(m_blank).translated(0, line.ascent()).adjusted(-1, -1, 1, 1);
@@ -238,10 +238,11 @@ void TMaskEdit::paintEvent(QPaintEvent* event)
     const QRectF selection(x(selectionStart()), origin.y(), x(selectionStart() + selectionLength()) - x(selectionStart()),
                            line.height());
     for (const int i : emptyOptional) {
-        // The mask's block cursor stands on this position now and then.
+        // Over the caret's position Qt blinks a block cursor, in a phase
+        // that it keeps to itself; there the blank character stays.
         if (!anySelected && hasFocus() && cursorPosition() == i)
             continue;
-        QRectF area = ink.translated(x(i), origin.y()) & QRectF(lineBox.x() - 1, lineBox.y(), lineBox.width() + 2, lineBox.height());
+        QRectF area = ink.translated(x(i), origin.y()) & lineBox;
         // A blank next to it keeps its own ink.
         if (i > 0 && shown.at(i - 1) == m_blank)
             area.setLeft(std::max(area.left(), std::ceil(x(i))));
