@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Conversions.h"
 #include "Exceptions.h"
+#include "FormScaling.h"
 #include "KaObjects.h"
 #include "LoadBitmap.h"
 #include "TaskOptFrm.h"
@@ -10,30 +11,37 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr std::array<int, 3> PanelWidths = {50, 400, 50};
-constexpr QSize OuterSize(544, 487);
+constexpr int StatusBarHeight = 19;
+constexpr int ToolBarHeight = 24;
+constexpr QSize ToolButtonSize(23, 22);
 
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setupUi(this);
+    const TFormScale scale = ScaleForm(*this);
+    // The form description gives the window's outer size, frame included.
+    m_outerSize = size();
     for (size_t i = 0; i < m_panels.size(); ++i) {
         m_panels[i] = new QLabel(StatusBar);
-        m_panels[i]->setFixedWidth(PanelWidths[i]);
+        m_panels[i]->setFixedWidth(scale.ScaleX(PanelWidths[i]));
         m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar->addWidget(m_panels[i]);
     }
     StatusBar->setSizeGripEnabled(true);
-    StatusBar->setFixedHeight(19);
+    // Qt's status bar spends more of its height on margins than the classic one did.
+    StatusBar->setFixedHeight(std::max(scale.ScaleY(StatusBarHeight), StatusBar->minimumSizeHint().height()));
     for (const auto& [toolBar, button] : {std::pair{ToolBar1, ToolButton1}, std::pair{ToolBar2, ToolButton2}}) {
-        toolBar->setFixedHeight(24);
+        toolBar->setFixedHeight(scale.ScaleY(ToolBarHeight));
         if (QWidget* widget = toolBar->widgetForAction(button))
-            widget->setFixedSize(23, 22);
+            widget->setFixedSize(scale.Scale(ToolButtonSize));
     }
 
     const QIcon today(LoadGlyph(QStringLiteral("TODAY")));
@@ -54,7 +62,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     bind(ToolButton2, &TMainForm::ToolButton1Click);
 
     PageControl->setCurrentWidget(TabSheet1);
-    resize(OuterSize);
     DailyPlanner->setFocus();
 }
 
@@ -64,11 +71,10 @@ void TMainForm::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
-    // The size is the window's outer size, frame and title bar included.
-    resize(OuterSize - (frameGeometry().size() - size()));
+    resize(m_outerSize - (frameGeometry().size() - size()));
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
-        frame.setSize(OuterSize);
+        frame.setSize(m_outerSize);
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }

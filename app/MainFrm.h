@@ -35,5 +35,6 @@ private:
     void BindPlanner(TPlanner* planner);
 
     std::array<QLabel*, 3> m_panels{};
+    QSize m_outerSize;
     bool m_placed = false;
 };

@@ -4,8 +4,10 @@
 #include "Bitmaps.h"
 #include "Canvas.h"
 #include "Conversions.h"
+#include "FormScaling.h"
 #include "FormatSettings.h"
 #include "KaObjects.h"
+#include "MnemonicOrder.h"
 #include "TypeItemDelegate.h"
 
 #include <QPainter>
@@ -14,7 +16,9 @@
 TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
+    ScaleForm(*this);
     setFixedSize(size());
+    TMnemonicOrder::Install(*this);
     const QString dateFormat = FormatSettings().ShortDateFormat();
     StartDateEdit->setDisplayFormat(dateFormat);
     EndDateEdit->setDisplayFormat(dateFormat);

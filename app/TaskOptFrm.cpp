@@ -1,6 +1,8 @@
 #include "TaskOptFrm.h"
 
 #include "Conversions.h"
+#include "FormScaling.h"
+#include "MnemonicOrder.h"
 
 const std::array<QString, 7> WeekDayItems = {
     QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
@@ -20,7 +22,9 @@ int ScaleIndex(std::uint8_t Scale)
 TTaskOptionsForm::TTaskOptionsForm(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
+    ScaleForm(*this);
     setFixedSize(size());
+    TMnemonicOrder::Install(*this);
     PageControl->setCurrentWidget(GeneralSheet);
     WeekStartCbx->setFocus();
 }

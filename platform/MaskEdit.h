@@ -7,6 +7,8 @@
 // when it is shorter than the mask, then ';' and the blank character). When
 // the focus leaves it after a change that left a required position empty, it
 // beeps, takes the focus back and reports the error; Esc abandons the change.
+// An empty optional position shows as a blank, a required one as the mask's
+// blank character.
 class TMaskEdit : public QLineEdit
 {
     Q_OBJECT
@@ -30,9 +32,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_editMask;
+    // For each position of the text, whether the mask lets it stay empty.
+    QList<bool> m_optional;
     QChar m_blank = QLatin1Char('_');
     bool m_alignRight = false;
     QString m_textAtEntry;

@@ -75,6 +75,11 @@ QStringList ItemTexts(const QComboBox* list)
     return texts;
 }
 
+void PressAltS(TTaskForm& form)
+{
+    QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_S, Qt::AltModifier);
+}
+
 void PressOk(TTaskForm& form)
 {
     QTest::mouseClick(form.OKBtn, Qt::LeftButton);
@@ -170,6 +175,9 @@ private slots:
 
     void typeListItem_data();
     void typeListItem();
+
+    void sharedAcceleratorFollowsTabOrder_data();
+    void sharedAcceleratorFollowsTabOrder();
 
 private:
     std::unique_ptr<ProgramScope> m_program;
@@ -789,6 +797,45 @@ void TestTaskForm::typeListItem()
     QCOMPARE(drawn.String, text);
     QCOMPARE(drawn.Position.x(), double(rect.x() + 16 + 2));
     QCOMPARE(qRound(drawn.Position.y() - QFontMetricsF(drawn.Font, &recorder).ascent()), rect.y() + 1);
+}
+
+void TestTaskForm::sharedAcceleratorFollowsTabOrder_data()
+{
+    // Qt cycles through captions that share a letter with one counter for
+    // the whole program, so what an earlier dialog did must not matter.
+    QTest::addColumn<int>("earlierPresses");
+
+    QTest::newRow("first dialog") << 0;
+    QTest::newRow("after a dialog left on Start") << 1;
+    QTest::newRow("after a dialog left on State") << 2;
+    QTest::newRow("after a dialog that went round once") << 3;
+}
+
+void TestTaskForm::sharedAcceleratorFollowsTabOrder()
+{
+    QFETCH(int, earlierPresses);
+    if (earlierPresses > 0) {
+        auto earlier = NewTask();
+        bool ran = false;
+        EditWith(*earlier, [earlierPresses](TTaskForm& form) {
+            for (int i = 0; i < earlierPresses; ++i)
+                PressAltS(form);
+        }, &ran);
+        QVERIFY(ran);
+    }
+
+    auto task = NewTask();
+    bool ran = false;
+    EditWith(*task, [](TTaskForm& form) {
+        QCOMPARE(form.focusWidget(), form.DescEdit);
+        PressAltS(form);
+        QCOMPARE(form.focusWidget(), form.StartTimeEdit);
+        PressAltS(form);
+        QCOMPARE(form.focusWidget(), form.StatusCbx);
+        PressAltS(form);
+        QCOMPARE(form.focusWidget(), form.StartTimeEdit);
+    }, &ran);
+    QVERIFY(ran);
 }
 
 TOLMECA_TEST_MAIN(TestTaskForm)
