@@ -27,6 +27,12 @@ void TPointControl::CreatePopupMenu()
     connect(m_popupMenu, &QMenu::aboutToShow, this, &TPointControl::DoPopup);
 }
 
+void TPointControl::Park()
+{
+    if (isHidden() && testAttribute(Qt::WA_WState_Created))
+        destroy();
+}
+
 void TPointControl::paintEvent(QPaintEvent*)
 {
     Paint();

@@ -24,6 +24,9 @@ public:
 
     // Makes the box's context menu, rebuilt each time it opens.
     void CreatePopupMenu();
+    // Lets a hidden box go of what Qt keeps for a shown widget, so that moving
+    // it costs next to nothing until it shows again.
+    void Park();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

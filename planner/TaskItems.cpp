@@ -5,6 +5,7 @@
 #include "PointControl.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -132,17 +133,16 @@ bool TTaskItems::SpansUnchanged() const
 {
     if (m_groupedTasks.size() != m_list.size())
         return false;
-    bool same = true;
+    // The bit patterns, compared without branches: a kept time is never a NaN,
+    // and a changed time of any kind differs. Grouping anew checks the times.
+    std::uint64_t differ = 0;
     for (size_t i = 0; i < m_groupedTasks.size(); ++i) {
         const TTaskObject& task = *m_groupedTasks[i];
         const TTaskSpan& span = m_groupedSpans[i];
-        // Exact comparison on purpose: any change of a time counts.
-        if (span.Start != task.Start || span.Finish != task.Finish) {
-            CheckTimes(task);
-            same = false;
-        }
+        differ |= (std::bit_cast<std::uint64_t>(task.Start) ^ std::bit_cast<std::uint64_t>(span.Start))
+                  | (std::bit_cast<std::uint64_t>(task.Finish) ^ std::bit_cast<std::uint64_t>(span.Finish));
     }
-    return same;
+    return differ == 0;
 }
 
 const std::vector<std::vector<int>>& TTaskItems::Groups()
@@ -269,24 +269,34 @@ TTaskItems::TColumnBoxes& TTaskItems::CollectColumn(const std::vector<int>& grou
     TColumnBoxes& column = m_shownColumns[m_shownColumnCount++];
     column.Col = col;
     column.Boxes.clear();
+    const int d = m_columnDays[static_cast<size_t>(col - 2)];
     for (int i : group) {
         const TTaskItem& item = *m_list[static_cast<size_t>(i)];
         const auto it = std::find_if(item.Points.begin(), item.Points.end(),
                                      [col](const TPointControl* box) { return box->Col == col; });
-        if (it != item.Points.end())
-            column.Boxes.push_back(*it);
+        if (it == item.Points.end())
+            continue;
+        // A box left from before the task's times changed keeps its place in
+        // the column, hidden.
+        const TTaskObject& task = *item.Task;
+        TColumnBox box{*it, DateOf(task.Start) <= d && DateOf(task.Finish) >= d, 0, 0};
+        if (box.OnDay) {
+            box.StartRow = DateOf(task.Start) == d ? m_planner->TimeToCell(task.Start).Row : m_planner->FixedRows();
+            box.FinishRow =
+                DateOf(task.Finish) == d ? m_planner->TimeToCell(task.Finish).Row : m_planner->RowCount() - 1;
+        }
+        column.Boxes.push_back(box);
     }
     return column;
 }
 
 void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
 {
-    const std::vector<TPointControl*>& boxes = column.Boxes;
+    const std::vector<TColumnBox>& boxes = column.Boxes;
     const int col = column.Col;
     if (boxes.empty())
         return;
     const int width = (m_planner->ColWidths(col) - 10) / static_cast<int>(boxes.size());
-    const int d = m_columnDays[static_cast<size_t>(col - 2)];
     int columnLeft = 0;
     for (int c = 0; c < col; ++c)
         columnLeft += m_planner->ColWidths(c);
@@ -295,25 +305,19 @@ void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
     const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
     const int clientHeight = m_planner->ClientHeight();
     for (size_t k = 0; k < boxes.size(); ++k) {
-        TPointControl* box = boxes[k];
-        const TTaskObject& task = *box->Item->Task;
-        if (DateOf(task.Start) > d || DateOf(task.Finish) < d) {
+        const TColumnBox& placed = boxes[k];
+        TPointControl* box = placed.Box;
+        if (!placed.OnDay) {
             box->hide();
             continue;
         }
-        int startRow = m_planner->TimeToCell(task.Start).Row;
-        int finishRow = m_planner->TimeToCell(task.Finish).Row;
-        if (DateOf(task.Start) != d)
-            startRow = fixedRows;
-        if (DateOf(task.Finish) != d)
-            finishRow = m_planner->RowCount() - 1;
         int top = 0, height = 0;
-        if (topRow + fixedRows > startRow) {
+        if (topRow + fixedRows > placed.StartRow) {
             top = pitch * fixedRows;
-            height = (finishRow - topRow + fixedRows) * pitch;
+            height = (placed.FinishRow - topRow + fixedRows) * pitch;
         } else {
-            top = pitch * (startRow - topRow + fixedRows);
-            height = pitch * (finishRow - startRow + 1);
+            top = pitch * (placed.StartRow - topRow + fixedRows);
+            height = pitch * (placed.FinishRow - placed.StartRow + 1);
         }
         const QRect bounds(columnLeft + width * static_cast<int>(k) + 10, top, std::max(width, 0),
                            std::max(height, 0));
@@ -321,8 +325,11 @@ void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
         // and a hidden box is moved without any repainting or clipping: boxes
         // out of sight cost nothing on every further scroll.
         const bool visible = !bounds.isEmpty() && bounds.top() < clientHeight;
-        if (!visible && !box->isHidden())
+        if (!visible && !box->isHidden()) {
             box->hide();
+            if (bounds.isEmpty())
+                box->Park();
+        }
         if (box->geometry() != bounds)
             box->setGeometry(bounds);
         if (visible && box->isHidden())

@@ -54,11 +54,20 @@ public:
     const std::vector<std::vector<int>>& Groups();
 
 private:
+    // A box of a day column with the rows its task covers on that day, which
+    // stay while the times, the days and the scale do.
+    struct TColumnBox
+    {
+        TPointControl* Box = nullptr;
+        bool OnDay = false;
+        int StartRow = 0;
+        int FinishRow = 0;
+    };
     // The boxes of one group in one day column, in group order.
     struct TColumnBoxes
     {
         int Col = 0;
-        std::vector<TPointControl*> Boxes;
+        std::vector<TColumnBox> Boxes;
     };
 
     void AddPoint(TTaskItem& item, int col);
@@ -66,8 +75,7 @@ private:
     TColumnBoxes& CollectColumn(const std::vector<int>& group, int col);
     void ArrangeColumn(const TColumnBoxes& column);
     void UpdateShownGroups();
-    // Whether the times are those the groups were made from; raises an error
-    // for a time that is not a valid date and time.
+    // Whether the times are those the groups were made from.
     bool SpansUnchanged() const;
 
     TPlanner* m_planner;
