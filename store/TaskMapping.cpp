@@ -211,7 +211,7 @@ void dropUnusedZones(IcsComponent& calendar)
                   [&](const IcsComponent& c) { return c.name == u"VTIMEZONE" && !used.contains(zoneIdOf(c)); });
 }
 
-void writeTimes(IcsComponent& calendar, IcsComponent& event, const TaskRecord& task)
+void writeTimes(IcsComponent& event, const TaskRecord& task)
 {
     event.removeProperties(QStringLiteral("DTSTART"));
     event.removeProperties(QStringLiteral("DTEND"));
@@ -225,6 +225,13 @@ void writeTimes(IcsComponent& calendar, IcsComponent& event, const TaskRecord& t
     };
     event.properties.push_back(line(QStringLiteral("DTSTART"), task.start));
     event.properties.push_back(line(QStringLiteral("DTEND"), task.finish));
+}
+
+// Puts in the system zone's VTIMEZONE, covering the new start, and drops the
+// zones no time names any more. Moves the calendar's children around.
+void refreshZones(IcsComponent& calendar, const TaskRecord& task)
+{
+    const QString zone = systemZoneId();
     if (!zone.isEmpty()) {
         std::erase_if(calendar.children, [&](const IcsComponent& c) { return c.name == u"VTIMEZONE" && zoneIdOf(c) == zone; });
         calendar.children.insert(calendar.children.begin(), parseComponent(systemVTimezone(task.start)));
@@ -325,7 +332,7 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     const bool timesChanged = !old || old->start.toSecsSinceEpoch() != task.start.toSecsSinceEpoch()
                               || old->finish.toSecsSinceEpoch() != task.finish.toSecsSinceEpoch();
     if (timesChanged)
-        writeTimes(calendar, event, task);
+        writeTimes(event, task);
     if (changed(&TaskRecord::description))
         replaceText(event, QStringLiteral("SUMMARY"), icalproperty_new_summary, task.description);
     if (changed(&TaskRecord::place))
@@ -355,6 +362,8 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     }
     replaceLine(event, QStringLiteral("DTSTAMP"), stamp);
     replaceLine(event, QStringLiteral("LAST-MODIFIED"), stamp);
+    if (timesChanged)
+        refreshZones(calendar, task);
     return calendar.toText();
 }
 
