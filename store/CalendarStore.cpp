@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace tolmeca {
 
@@ -33,8 +34,23 @@ bool isWriteProtected(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & writeBits);
+}
+
+// A connection that reads the file as it is on disk. Without a write-ahead
+// log beside it the file is complete, and "immutable" keeps SQLite from
+// creating one for a file that may yet be refused.
+void openForChecking(QSqlDatabase& db, const QString& path, const QString& options)
+{
+    if (!QFile::exists(path + QStringLiteral("-wal"))) {
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(options + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        db.setConnectOptions(options + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+    }
+    if (!db.open())
+        throw StoreError(QStringLiteral("The calendar %1 cannot be opened: %2").arg(path, db.lastError().text()));
 }
 
 QVariantList rowValues(const TaskRecord& task)
@@ -76,12 +92,10 @@ void CalendarStore::open()
     const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
     int version = 0;
     if (QFileInfo(m_path).size() > 0) {
-        // Check through a read-only connection so a refused file stays as it was.
-        db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            throw StoreError(QStringLiteral("The calendar %1 cannot be opened: %2").arg(m_path, db.lastError().text()));
+        openForChecking(db, m_path, busy);
         version = checkSchema(db, m_path);
         db.close();
+        db.setDatabaseName(m_path);
     }
     db.setConnectOptions(m_readOnly ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
     if (!db.open())
