@@ -16,15 +16,13 @@ QString decodeUtf8(const QByteArray& bytes)
     QByteArray body = bytes;
     if (body.startsWith("\xEF\xBB\xBF"))
         body.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(body);
     if (!decoder.hasError())
         return text;
     const QList<QByteArray> lines = body.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QStringDecoder lineDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)lineDecoder.decode(lines[i]);
-        if (lineDecoder.hasError())
+        if (QString::fromUtf8(lines[i]).toUtf8() != lines[i])
             throw StoreError(QStringLiteral("line %1: the text is not UTF-8").arg(i + 1));
     }
     throw StoreError(QStringLiteral("the text is not UTF-8"));
