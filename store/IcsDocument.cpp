@@ -2,7 +2,6 @@
 
 #include "StoreError.h"
 
-#include <QStringDecoder>
 
 namespace tolmeca {
 

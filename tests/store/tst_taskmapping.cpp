@@ -120,7 +120,8 @@ void TestTaskMapping::writeThenRead_data()
     TaskRecord notes = sampleTask();
     notes.description = QStringLiteral("Costs, risks; and C:\\temp\\new");
     notes.notes = QStringLiteral("line one\nline two, with commas; semicolons\\backslashes\n\n\ttabbed \"quoted\"\n"
-                                 "Ελληνικά, 日本語, עברית, emoji 🗓️\n");
+                                 "Ελληνικά, 日本語, עברית, emoji 🗓️\n")
+                 + QString(60, QChar(0x65E5));
     QTest::newRow("notes with any characters")
         << notes << QStringList{"SUMMARY:Costs\\, risks\\; and C:\\\\temp\\\\new"};
 
@@ -140,8 +141,8 @@ void TestTaskMapping::writeThenRead()
     const QStringList written = contentLines(text);
     for (const QString& line : lines)
         QVERIFY2(written.contains(line), qPrintable(line + QStringLiteral(" missing from\n") + text));
-    for (const QString& line : written)
-        QVERIFY2(line.toUtf8().size() > 0, "empty content line");
+    for (const QString& physical : text.split(QStringLiteral("\r\n")))
+        QVERIFY2(physical.toUtf8().size() <= 75, qPrintable(QStringLiteral("line over 75 octets: ") + physical));
 
     const TaskRecord back = readTask(text);
     QCOMPARE(back.uid, task.uid);
