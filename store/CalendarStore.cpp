@@ -1,0 +1,262 @@
+#include "CalendarStore.h"
+
+#include "IcsExport.h"
+#include "SqlSupport.h"
+#include "StoreError.h"
+#include "StoreSchema.h"
+#include "TaskMapping.h"
+#include "WriterLock.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace tolmeca {
+
+namespace {
+
+// Long enough to wait out another program's short write, short enough not to
+// freeze the planner when one holds the file.
+constexpr int BusyTimeoutMs = 1000;
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("tolmeca-store-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Root may write anywhere, but a calendar whose owner took away every write
+// permission is meant to be left alone.
+bool isWriteProtected(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & writeBits);
+}
+
+// A connection that reads the file as it is on disk. Without a write-ahead
+// log beside it the file is complete, and "immutable" keeps SQLite from
+// creating one for a file that may yet be refused.
+void openForChecking(QSqlDatabase& db, const QString& path, const QString& options)
+{
+    if (!QFile::exists(path + QStringLiteral("-wal"))) {
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(options + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        db.setConnectOptions(options + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+    }
+    if (!db.open())
+        throw StoreError(QStringLiteral("The calendar %1 cannot be opened: %2").arg(path, db.lastError().text()));
+}
+
+QVariantList rowValues(const TaskRecord& task)
+{
+    return {task.start.toSecsSinceEpoch(), task.finish.toSecsSinceEpoch(), task.component, task.uid};
+}
+
+} // namespace
+
+CalendarStore::CalendarStore(const QString& path) : m_path(path), m_connection(nextConnectionName())
+{
+    m_lock = std::make_unique<WriterLock>(path);
+    try {
+        open();
+    } catch (...) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+        throw;
+    }
+}
+
+CalendarStore::~CalendarStore()
+{
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase CalendarStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void CalendarStore::open()
+{
+    refuseNonSqliteFile(m_path);
+    m_readOnly = isWriteProtected(m_path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
+    int version = 0;
+    if (QFileInfo(m_path).size() > 0) {
+        openForChecking(db, m_path, busy);
+        version = checkSchema(db, m_path);
+        db.close();
+        db.setDatabaseName(m_path);
+    }
+    db.setConnectOptions(m_readOnly ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
+    if (!db.open())
+        throw StoreError(QStringLiteral("The calendar %1 cannot be opened: %2").arg(m_path, db.lastError().text()));
+    if (m_readOnly) {
+        if (version < SchemaVersion)
+            throw StoreError(QStringLiteral("The calendar %1 is read-only and must be brought up to date first.").arg(m_path));
+        return;
+    }
+    runSql(db, QStringLiteral("PRAGMA journal_mode = WAL"), {}, QStringLiteral("Could not open the calendar"));
+    migrateSchema(db, version);
+}
+
+template <typename Body>
+void CalendarStore::write(const QString& action, Body&& body)
+{
+    if (m_readOnly)
+        throw StoreError(QStringLiteral("%1: the calendar %2 is read-only. The calendar is unchanged.").arg(action, m_path));
+    QSqlDatabase db = database();
+    writeTransaction(db, action, std::forward<Body>(body));
+}
+
+TaskRecord CalendarStore::add(const TaskRecord& task)
+{
+    const QString action = QStringLiteral("Could not add the task");
+    const TaskRecord stored = readTask(writeTask(task, task.component, QDateTime::currentDateTimeUtc()));
+    write(action, [&] {
+        QSqlDatabase db = database();
+        if (runSql(db, QStringLiteral("SELECT 1 FROM tasks WHERE uid = ?"), {stored.uid}, action).next())
+            throw StoreError(QStringLiteral("%1: a task with the UID %2 is already in the calendar.").arg(action, stored.uid));
+        runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(stored), action);
+    });
+    return stored;
+}
+
+TaskRecord CalendarStore::update(const TaskRecord& task)
+{
+    const QString action = QStringLiteral("Could not save the task");
+    TaskRecord stored;
+    write(action, [&] {
+        QSqlDatabase db = database();
+        QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
+        if (!current.next())
+            throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, task.uid));
+        stored = readTask(writeTask(task, current.value(0).toString(), QDateTime::currentDateTimeUtc()));
+        current.finish();
+        runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(stored), action);
+    });
+    return stored;
+}
+
+void CalendarStore::remove(const QString& uid)
+{
+    const QString action = QStringLiteral("Could not delete the task");
+    write(action, [&] {
+        QSqlDatabase db = database();
+        if (runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action).numRowsAffected() == 0)
+            throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, uid));
+    });
+}
+
+std::vector<TaskRecord> CalendarStore::select(const QString& condition, const QVariantList& values) const
+{
+    QSqlDatabase db = database();
+    QSqlQuery query = runSql(db, QStringLiteral("SELECT component FROM tasks ") + condition + QStringLiteral(" ORDER BY start, finish, uid"),
+                             values, QStringLiteral("Could not read the calendar"));
+    std::vector<TaskRecord> tasks;
+    while (query.next())
+        tasks.push_back(readTask(query.value(0).toString()));
+    return tasks;
+}
+
+std::optional<TaskRecord> CalendarStore::find(const QString& uid) const
+{
+    std::vector<TaskRecord> found = select(QStringLiteral("WHERE uid = ?"), {uid});
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<TaskRecord> CalendarStore::all() const
+{
+    return select({}, {});
+}
+
+std::vector<TaskRecord> CalendarStore::range(const QDateTime& from, const QDateTime& to) const
+{
+    const qint64 first = from.toSecsSinceEpoch();
+    return select(QStringLiteral("WHERE start < ? AND (finish > ? OR start >= ?)"), {to.toSecsSinceEpoch(), first, first});
+}
+
+int CalendarStore::count() const
+{
+    QSqlDatabase db = database();
+    QSqlQuery query = runSql(db, QStringLiteral("SELECT count(*) FROM tasks"), {}, QStringLiteral("Could not read the calendar"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+ImportReport CalendarStore::importCalendar(const QByteArray& text)
+{
+    const QString action = QStringLiteral("Could not import the calendar");
+    ImportBatch batch;
+    try {
+        batch = readImport(text);
+    } catch (const StoreError& error) {
+        throw StoreError(QStringLiteral("%1: %2. Nothing was imported.").arg(action, error.message()));
+    }
+    ImportReport report;
+    report.todosSkipped = batch.todos;
+    report.journalsSkipped = batch.journals;
+    write(action, [&] {
+        QSqlDatabase db = database();
+        for (const TaskRecord& task : batch.tasks) {
+            QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
+            if (!current.next()) {
+                runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(task), action);
+                ++report.added;
+            } else if (isNewer(task, readTask(current.value(0).toString()))) {
+                current.finish();
+                runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(task), action);
+                ++report.replaced;
+            } else {
+                ++report.notNewer;
+                continue;
+            }
+            report.recurring += task.recurring ? 1 : 0;
+        }
+    });
+    return report;
+}
+
+ImportReport CalendarStore::importFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
+    if (file.size() > MaxImportBytes)
+        throw StoreError(QStringLiteral("Could not import %1: the file is too large to be a calendar (%2 MB; at most %3 MB). "
+                                        "Nothing was imported.")
+                             .arg(fileName)
+                             .arg(file.size() / (1024 * 1024))
+                             .arg(MaxImportBytes / (1024 * 1024)));
+    return importCalendar(file.readAll());
+}
+
+void CalendarStore::exportFile(const QString& fileName) const
+{
+    writeExport(fileName, all());
+}
+
+void CalendarStore::exportFile(const QString& fileName, const QDateTime& from, const QDateTime& to) const
+{
+    writeExport(fileName, range(from, to));
+}
+
+void CalendarStore::writeExport(const QString& fileName, const std::vector<TaskRecord>& tasks) const
+{
+    const QByteArray text = exportCalendar(tasks).toUtf8();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw StoreError(QStringLiteral("Could not export to %1: %2").arg(fileName, file.errorString()));
+}
+
+} // namespace tolmeca

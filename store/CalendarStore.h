@@ -1,0 +1,73 @@
+#pragma once
+
+#include "IcsImport.h"
+#include "TaskRecord.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlDatabase;
+
+namespace tolmeca {
+
+class WriterLock;
+
+// The calendar file: an SQLite database of tasks, each kept as its iCalendar
+// text. Opening takes the calendar's lock file; one store writes at a time.
+// Every change is one transaction: it happens whole or, with a StoreError,
+// not at all. Lists come in the calendar's order: start, finish, UID.
+class CalendarStore
+{
+public:
+    // Opens the calendar, creating it when the file does not exist. Refuses,
+    // without writing to it, a file that is not a calendar, is damaged or
+    // comes from a newer Tolmeca, and a calendar another Tolmeca has open.
+    // A write-protected file opens read-only.
+    explicit CalendarStore(const QString& path);
+    ~CalendarStore();
+    CalendarStore(const CalendarStore&) = delete;
+    CalendarStore& operator=(const CalendarStore&) = delete;
+
+    const QString& path() const { return m_path; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // Stores a new task, written onto task.component when that holds one,
+    // and returns it as stored. An empty UID gets a fresh one.
+    TaskRecord add(const TaskRecord& task);
+    // Writes the task's fields onto the stored text of the task with its UID.
+    TaskRecord update(const TaskRecord& task);
+    void remove(const QString& uid);
+
+    std::optional<TaskRecord> find(const QString& uid) const;
+    std::vector<TaskRecord> all() const;
+    // The tasks that overlap [from, to); a task without length counts when
+    // its start lies in the range.
+    std::vector<TaskRecord> range(const QDateTime& from, const QDateTime& to) const;
+    int count() const;
+
+    // Imports every event of an iCalendar text, or nothing.
+    ImportReport importCalendar(const QByteArray& text);
+    ImportReport importFile(const QString& fileName);
+    // Writes every task, or those overlapping [from, to), as one VCALENDAR.
+    void exportFile(const QString& fileName) const;
+    void exportFile(const QString& fileName, const QDateTime& from, const QDateTime& to) const;
+
+private:
+    QSqlDatabase database() const;
+    void open();
+    std::vector<TaskRecord> select(const QString& condition, const QVariantList& values) const;
+    template <typename Body>
+    void write(const QString& action, Body&& body);
+    void writeExport(const QString& fileName, const std::vector<TaskRecord>& tasks) const;
+
+    QString m_path;
+    QString m_connection;
+    bool m_readOnly = false;
+    std::unique_ptr<WriterLock> m_lock;
+};
+
+} // namespace tolmeca

@@ -1,0 +1,132 @@
+#include "LibIcal.h"
+
+#include "StoreError.h"
+
+#include <QTimeZone>
+#include <cstdlib>
+
+namespace tolmeca {
+
+namespace {
+
+void makeErrorsNonFatal()
+{
+    static const bool done = [] {
+        icalerror_set_errors_are_fatal(0);
+        return true;
+    }();
+    (void)done;
+}
+
+icaltimezone* findZone(const char* tzid, icalcomponent* calendar)
+{
+    if (icaltimezone* zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr)
+        return zone;
+    if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
+        return zone;
+    return icaltimezone_get_builtin_timezone(tzid);
+}
+
+bool isValidTime(const icaltimetype& t)
+{
+    if (t.year < 1900 || t.year > 2199 || t.month < 1 || t.month > 12 || t.day < 1
+        || t.day > icaltime_days_in_month(t.month, t.year))
+        return false;
+    return t.is_date || (t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60);
+}
+
+} // namespace
+
+IcalComponentPtr parseWithLibical(const QString& text)
+{
+    makeErrorsNonFatal();
+    const QByteArray utf8 = text.toUtf8();
+    IcalComponentPtr component(icalparser_parse_string(utf8.constData()));
+    icalerror_clear_errno();
+    return component;
+}
+
+std::optional<QString> libicalError(icalcomponent* component)
+{
+    if (icalproperty* error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY))
+        return QString::fromUtf8(icalproperty_get_xlicerror(error)).trimmed();
+    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        if (auto error = libicalError(child))
+            return error;
+    return std::nullopt;
+}
+
+QString takeIcalString(char* text)
+{
+    const QString result = QString::fromUtf8(text);
+    std::free(text);
+    return result;
+}
+
+QString takeContentLine(icalproperty* property)
+{
+    makeErrorsNonFatal();
+    const QString line = takeIcalString(icalproperty_as_ical_string_r(property));
+    icalproperty_free(property);
+    return line;
+}
+
+QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate)
+{
+    const QString name = QString::fromUtf8(icalproperty_get_property_name(property));
+    icalvalue* value = icalproperty_get_value(property);
+    if (!value || (icalvalue_isa(value) != ICAL_DATETIME_VALUE && icalvalue_isa(value) != ICAL_DATE_VALUE))
+        throw StoreError(QStringLiteral("%1 is not a date or date-time").arg(name), name);
+    const icaltimetype t = icalvalue_get_datetime(value);
+    if (!isValidTime(t))
+        throw StoreError(QStringLiteral("%1 is not a valid date between 1900 and 2199").arg(name), name);
+    if (isDate)
+        *isDate = t.is_date;
+    if (t.is_date)
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(0, 0));
+    if (icaltime_is_utc(t))
+        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), Qt::UTC).toLocalTime();
+    if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+        const char* id = icalparameter_get_tzid(tzid);
+        icaltimezone* zone = id ? findZone(id, calendar) : nullptr;
+        if (!zone)
+            throw StoreError(QStringLiteral("%1 names the time zone \"%2\", which the calendar does not define")
+                                 .arg(name, QString::fromUtf8(id)),
+                             name);
+        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), Qt::UTC).toLocalTime();
+    }
+    // A floating time means the same wall-clock time wherever it is read.
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second == 60 ? 59 : t.second));
+}
+
+QString systemZoneId()
+{
+    const QString id = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (id.isEmpty() || id == u"UTC" || id == u"Etc/UTC")
+        return {};
+    return icaltimezone_get_builtin_timezone(id.toUtf8().constData()) ? id : QString();
+}
+
+QString systemVTimezone(const QDateTime& from)
+{
+    const QString id = systemZoneId();
+    if (id.isEmpty())
+        return {};
+    icaltimezone* zone = icaltimezone_get_builtin_timezone(id.toUtf8().constData());
+    IcalComponentPtr vtimezone(icalcomponent_new_clone(icaltimezone_get_component(zone)));
+    icalproperty* tzid = icalcomponent_get_first_property(vtimezone.get(), ICAL_TZID_PROPERTY);
+    icalproperty_set_tzid(tzid, id.toUtf8().constData());
+    // The full history back to the 19th century would weigh every task down;
+    // a year before the task's start keeps its times and early repeats exact.
+    const QDate first = from.toUTC().date().addYears(-1);
+    icaltimetype cut = icaltime_null_time();
+    cut.year = first.year();
+    cut.month = 1;
+    cut.day = 1;
+    cut.zone = icaltimezone_get_utc_timezone();
+    icaltimezone_truncate_vtimezone(vtimezone.get(), cut, icaltime_null_time(), 0);
+    return takeIcalString(icalcomponent_as_ical_string_r(vtimezone.get()));
+}
+
+} // namespace tolmeca

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace tolmeca {
+
+// A StoreError saying what failed and why, in words a user can act on.
+[[noreturn]] void throwSqlError(const QString& action, const QSqlError& error);
+
+// Runs one statement with its bound values; throws on failure.
+QSqlQuery runSql(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& action);
+
+// Runs `body` in one write transaction, taken at once so no other writer can
+// slip in between its reads and writes; any failure rolls everything back.
+template <typename Body>
+void writeTransaction(QSqlDatabase& db, const QString& action, Body&& body)
+{
+    runSql(db, QStringLiteral("BEGIN IMMEDIATE"), {}, action);
+    try {
+        body();
+        runSql(db, QStringLiteral("COMMIT"), {}, action);
+    } catch (...) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+} // namespace tolmeca

@@ -1,0 +1,93 @@
+#include "StoreSchema.h"
+
+#include "SqlSupport.h"
+#include "StoreError.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QStringList>
+#include <array>
+
+namespace tolmeca {
+
+namespace {
+
+// "TolM": tells a Tolmeca calendar from other SQLite files.
+constexpr int ApplicationId = 0x546F6C4D;
+
+// Migrations[v] brings version v to v + 1.
+const std::array<QStringList, SchemaVersion> Migrations = {{
+    {QStringLiteral("CREATE TABLE tasks (uid TEXT PRIMARY KEY NOT NULL, start INTEGER NOT NULL,"
+                    " finish INTEGER NOT NULL, component TEXT NOT NULL)"),
+     QStringLiteral("CREATE INDEX tasks_in_order ON tasks (start, finish, uid)"),
+     QStringLiteral("CREATE INDEX tasks_by_finish ON tasks (finish)")},
+}};
+
+StoreError damaged(const QString& path, const QString& detail)
+{
+    return StoreError(QStringLiteral("The calendar %1 is damaged and cannot be opened (%2).").arg(path, detail));
+}
+
+QVariant pragma(QSqlDatabase& db, const QString& path, const QString& name)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA ") + name) || !query.next())
+        throw damaged(path, query.lastError().text());
+    return query.value(0);
+}
+
+} // namespace
+
+void refuseNonSqliteFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("The calendar %1 cannot be read: %2").arg(path, file.errorString()));
+    const QByteArray header = file.read(16);
+    if (header != QByteArray("SQLite format 3\0", 16))
+        throw StoreError(QStringLiteral("%1 is not a Tolmeca calendar: it is not an SQLite database.").arg(path));
+    if (file.size() < 512)
+        throw damaged(path, QStringLiteral("the file is cut short"));
+}
+
+int checkSchema(QSqlDatabase& db, const QString& path)
+{
+    const QString integrity = pragma(db, path, QStringLiteral("quick_check")).toString();
+    if (integrity != u"ok")
+        throw damaged(path, integrity);
+    const int version = pragma(db, path, QStringLiteral("user_version")).toInt();
+    const int application = pragma(db, path, QStringLiteral("application_id")).toInt();
+    if (version == 0 && application == 0) {
+        QSqlQuery tables(db);
+        if (!tables.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !tables.next())
+            throw damaged(path, tables.lastError().text());
+        if (tables.value(0).toInt() > 0)
+            throw StoreError(QStringLiteral("%1 is not a Tolmeca calendar: it is another program's database.").arg(path));
+        return 0;
+    }
+    if (application != ApplicationId)
+        throw StoreError(QStringLiteral("%1 is not a Tolmeca calendar: it is another program's database.").arg(path));
+    if (version > SchemaVersion)
+        throw StoreError(QStringLiteral("The calendar %1 was written by a newer Tolmeca (schema version %2; this one reads up to %3). "
+                                        "It was left as it is.")
+                             .arg(path)
+                             .arg(version)
+                             .arg(SchemaVersion));
+    return version;
+}
+
+void migrateSchema(QSqlDatabase& db, int fromVersion)
+{
+    for (int version = fromVersion; version < SchemaVersion; ++version) {
+        writeTransaction(db, QStringLiteral("Could not prepare the calendar"), [&] {
+            for (const QString& statement : Migrations[version])
+                runSql(db, statement, {}, QStringLiteral("Could not prepare the calendar"));
+            runSql(db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId), {}, QStringLiteral("Could not prepare the calendar"));
+            runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, QStringLiteral("Could not prepare the calendar"));
+        });
+    }
+}
+
+} // namespace tolmeca

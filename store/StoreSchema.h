@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tolmeca {
+
+// The layout of the calendar database; a file written by a later layout is
+// never opened, an earlier one is brought forward.
+constexpr int SchemaVersion = 1;
+
+// Refuses, without opening it as a database, a file that is not SQLite.
+void refuseNonSqliteFile(const QString& path);
+
+// Refuses a damaged database, a database of another program and a database
+// of a newer schema. Only reads. Returns the file's schema version.
+int checkSchema(QSqlDatabase& db, const QString& path);
+
+// Brings a database of an older schema version (0: a new file) up to date.
+void migrateSchema(QSqlDatabase& db, int fromVersion);
+
+} // namespace tolmeca

@@ -1,0 +1,375 @@
+#include "TaskMapping.h"
+
+#include "IcsDocument.h"
+#include "LibIcal.h"
+#include "StoreError.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+#include <array>
+#include <optional>
+
+namespace tolmeca {
+
+namespace {
+
+const std::array<QString, 3> TypeValues = {QStringLiteral("TASK"), QStringLiteral("MEETING"), QStringLiteral("EVENT")};
+const std::array<QString, 3> TypeCategories = {QStringLiteral("Task"), QStringLiteral("Meeting"), QStringLiteral("Event")};
+const std::array<QString, 3> StateValues = {QStringLiteral("ACTIVE"), QStringLiteral("COMPLETE"), QStringLiteral("SUSPEND")};
+const std::array<QString, 3> StateStatus = {QStringLiteral("CONFIRMED"), QStringLiteral("CONFIRMED"), QStringLiteral("TENTATIVE")};
+const std::array<int, 3> PriorityValues = {9, 5, 1};
+const QString AlarmMarker = QStringLiteral("X-TOLMECA-ALARM");
+
+template <std::size_t N>
+std::optional<std::uint8_t> indexOf(const std::array<QString, N>& values, const QString& value)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (values[i].compare(value.trimmed(), Qt::CaseInsensitive) == 0)
+            return static_cast<std::uint8_t>(i);
+    return std::nullopt;
+}
+
+QString xValue(icalcomponent* event, const char* name)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY))
+        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
+            return QString::fromUtf8(icalproperty_get_x(p));
+    return {};
+}
+
+QString textOf(icalcomponent* event, icalproperty_kind kind)
+{
+    icalproperty* p = icalcomponent_get_first_property(event, kind);
+    if (!p)
+        return {};
+    icalvalue* value = icalproperty_get_value(p);
+    return value && icalvalue_isa(value) == ICAL_TEXT_VALUE ? QString::fromUtf8(icalvalue_get_text(value)) : QString();
+}
+
+bool isMainEvent(icalcomponent* event)
+{
+    return !icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+}
+
+icalcomponent* mainEvent(icalcomponent* calendar)
+{
+    icalcomponent* first = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+    for (icalcomponent* e = first; e; e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+        if (isMainEvent(e))
+            return e;
+    return first;
+}
+
+IcsComponent* mainEvent(IcsComponent& calendar)
+{
+    IcsComponent* first = nullptr;
+    for (IcsComponent& child : calendar.children) {
+        if (child.name != u"VEVENT")
+            continue;
+        if (!child.property(QStringLiteral("RECURRENCE-ID")))
+            return &child;
+        if (!first)
+            first = &child;
+    }
+    return first;
+}
+
+void readTimes(TaskRecord& task, icalcomponent* event, icalcomponent* calendar)
+{
+    icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    if (!dtstart)
+        throw StoreError(QStringLiteral("the event has no DTSTART"), QStringLiteral("DTSTART"));
+    bool allDay = false;
+    task.start = propertyDateTime(dtstart, calendar, &allDay);
+    icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
+    icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY);
+    if (dtend && duration)
+        throw StoreError(QStringLiteral("the event has both DTEND and DURATION"), QStringLiteral("DURATION"));
+    if (dtend) {
+        task.finish = propertyDateTime(dtend, calendar);
+    } else if (duration) {
+        const icaldurationtype length = icalproperty_get_duration(duration);
+        if (icaldurationtype_is_bad_duration(length) || length.is_neg)
+            throw StoreError(QStringLiteral("DURATION is not a length of time forward"), QStringLiteral("DURATION"));
+        // Days and weeks are calendar days, which a DST change makes 23 or 25 hours long.
+        const int days = static_cast<int>(length.weeks * 7 + length.days);
+        const qint64 seconds = qint64(length.hours) * 3600 + qint64(length.minutes) * 60 + length.seconds;
+        task.finish = task.start.addDays(days).addSecs(seconds);
+    } else {
+        task.finish = allDay ? task.start.addDays(1) : task.start;
+    }
+    if (task.finish < task.start)
+        throw StoreError(QStringLiteral("DTEND is before DTSTART"), dtend ? QStringLiteral("DTEND") : QStringLiteral("DURATION"));
+}
+
+std::uint8_t readPriority(icalcomponent* event)
+{
+    icalproperty* p = icalcomponent_get_first_property(event, ICAL_PRIORITY_PROPERTY);
+    const int value = p ? icalproperty_get_priority(p) : 0;
+    if (value >= 1 && value <= 4)
+        return PriorityHigh;
+    if (value >= 6 && value <= 9)
+        return PriorityLow;
+    return PriorityNormal;
+}
+
+std::uint8_t readType(icalcomponent* event)
+{
+    if (auto type = indexOf(TypeValues, xValue(event, "X-TOLMECA-TYPE")))
+        return *type;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_CATEGORIES_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_CATEGORIES_PROPERTY))
+        for (const QString& value : QString::fromUtf8(icalproperty_get_categories(p)).split(u','))
+            if (auto type = indexOf(TypeCategories, value))
+                return *type;
+    return TypeTask;
+}
+
+std::uint8_t readState(icalcomponent* event)
+{
+    if (auto state = indexOf(StateValues, xValue(event, "X-TOLMECA-STATE")))
+        return *state;
+    icalproperty* status = icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY);
+    const icalproperty_status value = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
+    return value == ICAL_STATUS_TENTATIVE || value == ICAL_STATUS_CANCELLED ? StateSuspend : StateActive;
+}
+
+int readRemindEvery(icalcomponent* event)
+{
+    bool ok = false;
+    const int minutes = xValue(event, "X-TOLMECA-REMIND-EVERY").trimmed().toInt(&ok);
+    return ok && minutes >= 1 && minutes <= 59 ? minutes : 0;
+}
+
+QDateTime readUtc(icalcomponent* event, icalproperty_kind kind)
+{
+    icalproperty* p = icalcomponent_get_first_property(event, kind);
+    if (!p)
+        return {};
+    return propertyDateTime(p, nullptr).toUTC();
+}
+
+void validate(const TaskRecord& task)
+{
+    const auto invalid = [](const QString& why) { return StoreError(QStringLiteral("Invalid task: %1").arg(why)); };
+    if (!task.start.isValid() || !task.finish.isValid())
+        throw invalid(QStringLiteral("the start and finish must be valid times"));
+    if (task.start.date().year() < 1900 || task.finish.date().year() > 2199)
+        throw invalid(QStringLiteral("the times must lie between 1900 and 2199"));
+    if (task.finish < task.start)
+        throw invalid(QStringLiteral("the finish is before the start"));
+    if (task.remindEvery < 0 || task.remindEvery > 59)
+        throw invalid(QStringLiteral("reminders come every 0 to 59 minutes, not %1").arg(task.remindEvery));
+    if (task.type > TypeEvent || task.state > StateSuspend || task.priority > PriorityHigh)
+        throw invalid(QStringLiteral("the type, state or priority code is out of range"));
+}
+
+QString utcStamp(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+QString propertyNamedIn(const QString& libicalMessage)
+{
+    static const QRegularExpression named(QStringLiteral("(?:in|for) ([A-Za-z][A-Za-z0-9-]*) property"));
+    return named.match(libicalMessage).captured(1).toUpper();
+}
+
+IcsComponent parseComponent(const QString& text)
+{
+    IcsComponent wrapper = parseCalendar(QStringLiteral("BEGIN:VCALENDAR\r\n") + text + QStringLiteral("END:VCALENDAR\r\n"));
+    return std::move(wrapper.children.front());
+}
+
+void replaceText(IcsComponent& event, const QString& name, icalproperty* (*make)(const char*), const QString& value)
+{
+    event.removeProperties(name);
+    if (!value.isEmpty())
+        event.properties.push_back(makeProperty(takeContentLine(make(value.toUtf8().constData()))));
+}
+
+void replaceLine(IcsComponent& event, const QString& name, const QString& value)
+{
+    event.removeProperties(name);
+    event.properties.push_back(makeProperty(name + u':' + value));
+}
+
+QString zoneIdOf(const IcsComponent& vtimezone)
+{
+    const IcsProperty* tzid = vtimezone.property(QStringLiteral("TZID"));
+    return tzid ? tzid->value() : QString();
+}
+
+void dropUnusedZones(IcsComponent& calendar)
+{
+    std::set<QString> used;
+    for (const IcsComponent& child : calendar.children)
+        if (child.name != u"VTIMEZONE")
+            used.merge(zoneIdsIn(child));
+    std::erase_if(calendar.children,
+                  [&](const IcsComponent& c) { return c.name == u"VTIMEZONE" && !used.contains(zoneIdOf(c)); });
+}
+
+void writeTimes(IcsComponent& event, const TaskRecord& task)
+{
+    event.removeProperties(QStringLiteral("DTSTART"));
+    event.removeProperties(QStringLiteral("DTEND"));
+    event.removeProperties(QStringLiteral("DURATION"));
+    const QString zone = systemZoneId();
+    const auto line = [&](const QString& name, const QDateTime& time) {
+        if (zone.isEmpty())
+            return makeProperty(name + u':' + utcStamp(time));
+        return makeProperty(name + QStringLiteral(";TZID=") + zone + u':'
+                            + time.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
+    };
+    event.properties.push_back(line(QStringLiteral("DTSTART"), task.start));
+    event.properties.push_back(line(QStringLiteral("DTEND"), task.finish));
+}
+
+// Puts in the system zone's VTIMEZONE, covering the new start, and drops the
+// zones no time names any more. Moves the calendar's children around.
+void refreshZones(IcsComponent& calendar, const TaskRecord& task)
+{
+    const QString zone = systemZoneId();
+    if (!zone.isEmpty()) {
+        std::erase_if(calendar.children, [&](const IcsComponent& c) { return c.name == u"VTIMEZONE" && zoneIdOf(c) == zone; });
+        calendar.children.insert(calendar.children.begin(), parseComponent(systemVTimezone(task.start)));
+    }
+    dropUnusedZones(calendar);
+}
+
+void writeReminder(IcsComponent& event, const TaskRecord& task)
+{
+    event.removeProperties(QStringLiteral("X-TOLMECA-REMIND-EVERY"));
+    std::erase_if(event.children, [](const IcsComponent& c) { return c.name == u"VALARM" && c.property(AlarmMarker); });
+    if (task.remindEvery == 0)
+        return;
+    event.properties.push_back(makeProperty(QStringLiteral("X-TOLMECA-REMIND-EVERY:%1").arg(task.remindEvery)));
+    const qint64 length = task.start.secsTo(task.finish);
+    const qint64 repeats = length > 0 ? (length - 1) / (task.remindEvery * 60) : 0;
+    const QString text = task.description.isEmpty() ? QStringLiteral("Reminder") : task.description;
+    IcsComponent alarm{QStringLiteral("VALARM"), 0, {}, {}};
+    alarm.properties = {
+        makeProperty(QStringLiteral("ACTION:DISPLAY")),
+        makeProperty(takeContentLine(icalproperty_new_description(text.toUtf8().constData()))),
+        makeProperty(QStringLiteral("TRIGGER;RELATED=START:PT0S")),
+        makeProperty(QStringLiteral("DURATION:PT%1M").arg(task.remindEvery)),
+        makeProperty(QStringLiteral("REPEAT:%1").arg(repeats)),
+        makeProperty(AlarmMarker + QStringLiteral(":REMIND")),
+    };
+    event.children.push_back(std::move(alarm));
+}
+
+void writeType(IcsComponent& event, std::uint8_t type)
+{
+    replaceLine(event, QStringLiteral("X-TOLMECA-TYPE"), TypeValues[type]);
+    // Keep the other categories a person or program gave the event.
+    for (IcsProperty& p : event.properties) {
+        if (p.name() != u"CATEGORIES")
+            continue;
+        QStringList values = splitTextList(p.value());
+        values.removeIf([](const QString& v) { return indexOf(TypeCategories, v).has_value(); });
+        const QString head = p.text.left(p.text.size() - p.value().size());
+        p.text = values.isEmpty() ? QString() : head + values.join(u',');
+    }
+    std::erase_if(event.properties, [](const IcsProperty& p) { return p.text.isEmpty(); });
+    event.properties.push_back(makeProperty(QStringLiteral("CATEGORIES:") + TypeCategories[type]));
+}
+
+} // namespace
+
+TaskRecord readTask(const QString& calendarText)
+{
+    IcalComponentPtr calendar = parseWithLibical(calendarText);
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
+        throw StoreError(QStringLiteral("the text is not one iCalendar VCALENDAR"));
+    if (auto error = libicalError(calendar.get()))
+        throw StoreError(*error, propertyNamedIn(*error));
+    icalcomponent* event = mainEvent(calendar.get());
+    if (!event)
+        throw StoreError(QStringLiteral("the calendar holds no VEVENT"));
+
+    TaskRecord task;
+    task.uid = textOf(event, ICAL_UID_PROPERTY).trimmed();
+    if (task.uid.isEmpty())
+        throw StoreError(QStringLiteral("the event has no UID"), QStringLiteral("UID"));
+    readTimes(task, event, calendar.get());
+    task.description = textOf(event, ICAL_SUMMARY_PROPERTY);
+    task.place = textOf(event, ICAL_LOCATION_PROPERTY);
+    task.notes = textOf(event, ICAL_DESCRIPTION_PROPERTY);
+    icalproperty* classification = icalcomponent_get_first_property(event, ICAL_CLASS_PROPERTY);
+    const icalproperty_class access = classification ? icalproperty_get_class(classification) : ICAL_CLASS_PUBLIC;
+    task.isPrivate = access == ICAL_CLASS_PRIVATE || access == ICAL_CLASS_CONFIDENTIAL;
+    task.priority = readPriority(event);
+    task.type = readType(event);
+    task.state = readState(event);
+    task.remindEvery = readRemindEvery(event);
+    task.sequence = std::max(0, icalcomponent_get_sequence(event));
+    task.lastModified = readUtc(event, ICAL_LASTMODIFIED_PROPERTY);
+    task.recurring = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+                     || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
+                     || icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);
+    task.component = calendarText;
+    return task;
+}
+
+QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now)
+{
+    validate(task);
+    std::optional<TaskRecord> old;
+    IcsComponent calendar;
+    if (calendarText.isEmpty()) {
+        calendar = parseCalendar(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tolmeca//Tolmeca Store//EN\r\n"
+                                                "BEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    } else {
+        old = readTask(calendarText);
+        calendar = parseCalendar(calendarText);
+    }
+    IcsComponent& event = *mainEvent(calendar);
+    const auto changed = [&](auto field) { return !old || (*old).*field != task.*field; };
+
+    const bool timesChanged = !old || old->start.toSecsSinceEpoch() != task.start.toSecsSinceEpoch()
+                              || old->finish.toSecsSinceEpoch() != task.finish.toSecsSinceEpoch();
+    if (timesChanged)
+        writeTimes(event, task);
+    if (changed(&TaskRecord::description))
+        replaceText(event, QStringLiteral("SUMMARY"), icalproperty_new_summary, task.description);
+    if (changed(&TaskRecord::place))
+        replaceText(event, QStringLiteral("LOCATION"), icalproperty_new_location, task.place);
+    if (changed(&TaskRecord::notes))
+        replaceText(event, QStringLiteral("DESCRIPTION"), icalproperty_new_description, task.notes);
+    if (changed(&TaskRecord::isPrivate))
+        replaceLine(event, QStringLiteral("CLASS"), task.isPrivate ? QStringLiteral("PRIVATE") : QStringLiteral("PUBLIC"));
+    if (changed(&TaskRecord::priority))
+        replaceLine(event, QStringLiteral("PRIORITY"), QString::number(PriorityValues[task.priority]));
+    if (changed(&TaskRecord::type))
+        writeType(event, task.type);
+    if (changed(&TaskRecord::state)) {
+        replaceLine(event, QStringLiteral("X-TOLMECA-STATE"), StateValues[task.state]);
+        replaceLine(event, QStringLiteral("STATUS"), StateStatus[task.state]);
+    }
+    if (changed(&TaskRecord::remindEvery) || timesChanged || changed(&TaskRecord::description))
+        writeReminder(event, task);
+
+    const QString stamp = utcStamp(now);
+    if (!old) {
+        replaceText(event, QStringLiteral("UID"), icalproperty_new_uid, task.uid.isEmpty() ? newTaskUid() : task.uid);
+        replaceLine(event, QStringLiteral("CREATED"), stamp);
+        replaceLine(event, QStringLiteral("SEQUENCE"), QStringLiteral("0"));
+    } else if (timesChanged) {
+        replaceLine(event, QStringLiteral("SEQUENCE"), QString::number(old->sequence + 1));
+    }
+    replaceLine(event, QStringLiteral("DTSTAMP"), stamp);
+    replaceLine(event, QStringLiteral("LAST-MODIFIED"), stamp);
+    if (timesChanged)
+        refreshZones(calendar, task);
+    return calendar.toText();
+}
+
+QString newTaskUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@tolmeca");
+}
+
+} // namespace tolmeca

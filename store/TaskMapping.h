@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TaskRecord.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace tolmeca {
+
+// How a task's fields map onto its VEVENT:
+//   description -> SUMMARY, place -> LOCATION, notes -> DESCRIPTION
+//   isPrivate   -> CLASS:PRIVATE, else CLASS:PUBLIC
+//   priority    -> PRIORITY 9 (Low), 5 (Normal), 1 (High); read back 1-4 High, 6-9 Low, else Normal
+//   type        -> X-TOLMECA-TYPE:TASK|MEETING|EVENT plus the CATEGORIES value Task|Meeting|Event
+//   state       -> X-TOLMECA-STATE:ACTIVE|COMPLETE|SUSPEND plus STATUS. A VEVENT has no
+//                  "completed" status, so Complete stays CONFIRMED; Suspend is on hold, not
+//                  called off, so it is TENTATIVE. Without X-TOLMECA-STATE, TENTATIVE and
+//                  CANCELLED read as Suspend.
+//   remindEvery -> X-TOLMECA-REMIND-EVERY plus a VALARM (ACTION:DISPLAY, TRIGGER at the
+//                  start, DURATION of N minutes, REPEAT as many times as fit before the finish)
+//   start       -> DTSTART, finish -> DTEND, both in the system's time zone (TZID and a
+//                  VTIMEZONE), or UTC when the zone is unknown. DTEND is the finish exactly
+//                  as the program gives it; the planner maps its slots.
+// Reading also takes UTC, floating and TZID times, DATE values (all day: 0:00 of the first
+// day to 0:00 after the last) and DURATION in place of DTEND.
+
+// The task in a stored calendar text. Throws StoreError.
+TaskRecord readTask(const QString& calendarText);
+
+// The calendar text after writing the task onto it; an empty text starts a
+// new task. Only the properties whose field changed are rewritten, so
+// whatever else is there stays as it was. SEQUENCE goes up when the times
+// change; DTSTAMP and LAST-MODIFIED become `now`. Throws StoreError for an
+// invalid task.
+QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now);
+
+// A fresh unique identifier for a new task.
+QString newTaskUid();
+
+} // namespace tolmeca

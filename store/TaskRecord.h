@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace tolmeca {
+
+// The codes match the planner's task fields.
+enum TaskTypeCode : std::uint8_t { TypeTask = 0, TypeMeeting = 1, TypeEvent = 2 };
+enum TaskStateCode : std::uint8_t { StateActive = 0, StateComplete = 1, StateSuspend = 2 };
+enum TaskPriorityCode : std::uint8_t { PriorityLow = 0, PriorityNormal = 1, PriorityHigh = 2 };
+
+// One task as the planner sees it, read from (or to be written onto) its
+// stored iCalendar text. `component` is the record of truth: a VCALENDAR
+// holding the task's VEVENT, any RECURRENCE-ID overrides of it and the
+// VTIMEZONEs their times name. The other fields are a view of it.
+struct TaskRecord
+{
+    QString uid;
+    QDateTime start;  // local time
+    QDateTime finish; // local time; becomes DTEND unchanged
+    QString description;
+    QString place;
+    QString notes;
+    int remindEvery = 0; // minutes between reminders, 0..59; 0 means none
+    bool isPrivate = false;
+    std::uint8_t type = TypeTask;
+    std::uint8_t state = StateActive;
+    std::uint8_t priority = PriorityNormal;
+
+    // Bookkeeping read from the component; writing ignores these.
+    int sequence = 0;
+    QDateTime lastModified; // UTC; invalid when the component has none
+    bool recurring = false; // RRULE, RDATE or EXDATE: shown at its first occurrence
+    QString component;
+};
+
+} // namespace tolmeca

@@ -1,0 +1,54 @@
+#include "StoreTestSupport.h"
+
+#include <QFile>
+#include <ctime>
+
+void useTimeZone(const char* zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+QDateTime local(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+tolmeca::TaskRecord makeTask(const QString& description, const char* start, const char* finish)
+{
+    tolmeca::TaskRecord task;
+    task.description = description;
+    task.start = local(start);
+    task.finish = local(finish);
+    return task;
+}
+
+QByteArray readBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(fileName));
+    return file.readAll();
+}
+
+QByteArray testData(const QString& fileName)
+{
+    return readBytes(QStringLiteral(TOLMECA_TEST_DATA "/") + fileName);
+}
+
+QStringList contentLines(const QString& text)
+{
+    QString unfolded = text;
+    unfolded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    unfolded.replace(QStringLiteral("\n "), QString());
+    unfolded.replace(QStringLiteral("\n\t"), QString());
+    return unfolded.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList uidsOf(const std::vector<tolmeca::TaskRecord>& tasks)
+{
+    QStringList uids;
+    for (const tolmeca::TaskRecord& task : tasks)
+        uids += task.uid;
+    return uids;
+}

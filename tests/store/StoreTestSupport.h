@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CalendarStore.h"
+#include "TaskRecord.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <memory>
+
+// Store tests run in one fixed zone with daylight saving time, so times in
+// the expectations mean the same on every machine.
+#define TOLMECA_STORE_TEST_MAIN(TestClass)                                                        \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        useTimeZone("Europe/Berlin");                                                              \
+        QCoreApplication app(argc, argv);                                                          \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+void useTimeZone(const char* zone);
+
+// A local time in the test zone, from "yyyy-MM-dd HH:mm".
+QDateTime local(const char* text);
+
+tolmeca::TaskRecord makeTask(const QString& description, const char* start, const char* finish);
+
+QByteArray readBytes(const QString& fileName);
+QByteArray testData(const QString& fileName);
+
+// The unfolded content lines of an iCalendar text.
+QStringList contentLines(const QString& text);
+
+// Every task's UID, in the order given.
+QStringList uidsOf(const std::vector<tolmeca::TaskRecord>& tasks);

@@ -1,0 +1,343 @@
+#include "CalendarStore.h"
+#include "LibIcal.h"
+#include "StoreError.h"
+#include "StoreTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <libical/ical.h>
+
+using namespace tolmeca;
+
+namespace {
+
+QByteArray calendar(const QByteArray& body)
+{
+    QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\n" + body + "END:VCALENDAR\n";
+    return text.replace("\n", "\r\n");
+}
+
+const QByteArray GoodEvent = "BEGIN:VEVENT\nUID:good@test\nDTSTAMP:20240101T000000Z\nDTSTART:20240610T090000Z\n"
+                             "DTEND:20240610T100000Z\nSUMMARY:Fine\nEND:VEVENT\n";
+
+QByteArray versionOf(const char* sequence, const char* lastModified, const char* summary)
+{
+    return calendar(QByteArray("BEGIN:VEVENT\nUID:v@test\nDTSTAMP:20240101T000000Z\nDTSTART:20240610T090000Z\n") + "SEQUENCE:"
+                    + sequence + "\n" + (*lastModified ? QByteArray("LAST-MODIFIED:") + lastModified + "\n" : QByteArray())
+                    + "SUMMARY:" + summary + "\nEND:VEVENT\n");
+}
+
+// Every line of the events and time zones, which an export must carry on.
+QStringList eventAndZoneLines(const QString& text)
+{
+    QStringList kept;
+    QStringList open;
+    for (const QString& line : contentLines(text)) {
+        if (line.startsWith(QStringLiteral("BEGIN:")))
+            open += line.mid(6);
+        const bool inside = !open.isEmpty() && open.size() > 1 && (open[1] == u"VEVENT" || open[1] == u"VTIMEZONE");
+        if (inside)
+            kept += line;
+        if (line.startsWith(QStringLiteral("END:")))
+            open.removeLast();
+    }
+    return kept;
+}
+
+QStringList describe(const std::vector<TaskRecord>& tasks)
+{
+    QStringList lines;
+    for (const TaskRecord& task : tasks)
+        lines += QStringLiteral("%1 | %2 | %3 | %4")
+                     .arg(task.uid, task.start.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                          task.finish.toString(QStringLiteral("yyyy-MM-dd HH:mm")), task.description);
+    return lines;
+}
+
+} // namespace
+
+class TestIcsImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void importsExporterStyles_data();
+    void importsExporterStyles();
+    void keepsEscapedAndFoldedText();
+    void newerVersionReplaces_data();
+    void newerVersionReplaces();
+    void refusesMalformed_data();
+    void refusesMalformed();
+    void refusesHugeFile();
+    void exportRoundTrip();
+    void exportedTimesMeanTheSameElsewhere();
+    void exportsRange();
+
+private:
+    QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestIcsImport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestIcsImport::importsExporterStyles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("todos");
+    QTest::addColumn<int>("journals");
+    QTest::addColumn<int>("recurring");
+    QTest::addColumn<QStringList>("tasks");
+
+    QTest::newRow("web calendar: VTIMEZONE, UTC, recurrence with an override")
+        << "webcal-export.ics" << 0 << 0 << 1
+        << QStringList{"standup-1@webcal.example | 2024-06-10 15:00 | 2024-06-10 15:30 | Stand-up",
+                       "review-7@webcal.example | 2024-06-12 18:00 | 2024-06-12 19:00 | Design review"};
+    QTest::newRow("mail client: folding, escapes, all-day, DURATION")
+        << "mailclient-export.ics" << 0 << 0 << 0
+        << QStringList{"4f1c2a9e-1111-4b7a-9c1d-a1b2c3d4e5f6 | 2024-03-14 14:00 | 2024-03-14 15:30 | "
+                       "Quarterly planning; budget, staffing and the \\\\server\\share move",
+                       "holiday-2024-05-01@mail.example | 2024-05-01 00:00 | 2024-05-02 00:00 | Labour Day",
+                       "trip-2024@mail.example | 2024-07-15 00:00 | 2024-07-20 00:00 | Trip to the coast"};
+    QTest::newRow("phone: floating times, VTODO, VJOURNAL, RRULE")
+        << "phone-export.ics" << 2 << 1 << 1
+        << QStringList{"20240401T101010-2@phone.example | 2024-03-20 00:00 | 2024-03-21 00:00 | Mum's birthday",
+                       "20240401T101010-1@phone.example | 2024-04-05 08:30 | 2024-04-05 09:15 | Dentist"};
+}
+
+void TestIcsImport::importsExporterStyles()
+{
+    QFETCH(QString, file);
+    QFETCH(int, todos);
+    QFETCH(int, journals);
+    QFETCH(int, recurring);
+    QFETCH(QStringList, tasks);
+
+    CalendarStore store(path("calendar"));
+    const ImportReport report = store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/") + file);
+    QCOMPARE(report.added, tasks.size());
+    QCOMPARE(report.replaced, 0);
+    QCOMPARE(report.notNewer, 0);
+    QCOMPARE(report.todosSkipped, todos);
+    QCOMPARE(report.journalsSkipped, journals);
+    QCOMPARE(report.recurring, recurring);
+    QCOMPARE(describe(store.all()), tasks);
+
+    const ImportReport again = store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/") + file);
+    QCOMPARE(again.added, 0);
+    QCOMPARE(again.notNewer, tasks.size());
+    QCOMPARE(store.count(), tasks.size());
+}
+
+void TestIcsImport::keepsEscapedAndFoldedText()
+{
+    CalendarStore store(path("calendar"));
+    store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/mailclient-export.ics"));
+    const TaskRecord planning = *store.find(QStringLiteral("4f1c2a9e-1111-4b7a-9c1d-a1b2c3d4e5f6"));
+    QCOMPARE(planning.place, QStringLiteral("Conference room \"Oak\", 2nd floor"));
+    QCOMPARE(planning.notes, QStringLiteral("Bring the numbers.\nCall-in: +49 30 1234567\n\nΠρόγραμμα: συζήτηση "
+                                            "προϋπολογισμού — 予算の議論 — and a very long line that the mail client "
+                                            "folded over several physical lines."));
+    store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/webcal-export.ics"));
+    const TaskRecord review = *store.find(QStringLiteral("review-7@webcal.example"));
+    QCOMPARE(review.notes, QStringLiteral("Agenda:\n1. Mock-ups\n2. Budget, risks"));
+    QVERIFY(review.isPrivate);
+    QCOMPARE(review.priority, PriorityHigh);
+}
+
+void TestIcsImport::newerVersionReplaces_data()
+{
+    QTest::addColumn<QByteArray>("incoming");
+    QTest::addColumn<bool>("replaces");
+
+    QTest::newRow("higher SEQUENCE") << versionOf("3", "20240101T000000Z", "New") << true;
+    QTest::newRow("lower SEQUENCE, later LAST-MODIFIED") << versionOf("1", "20250101T000000Z", "New") << false;
+    QTest::newRow("same SEQUENCE, later LAST-MODIFIED") << versionOf("2", "20240601T000000Z", "New") << true;
+    QTest::newRow("same SEQUENCE, same LAST-MODIFIED") << versionOf("2", "20240501T000000Z", "New") << false;
+    QTest::newRow("same SEQUENCE, earlier LAST-MODIFIED") << versionOf("2", "20240401T000000Z", "New") << false;
+    QTest::newRow("same SEQUENCE, no LAST-MODIFIED") << versionOf("2", "", "New") << false;
+}
+
+void TestIcsImport::newerVersionReplaces()
+{
+    QFETCH(QByteArray, incoming);
+    QFETCH(bool, replaces);
+
+    CalendarStore store(path("calendar"));
+    QCOMPARE(store.importCalendar(versionOf("2", "20240501T000000Z", "Old")).added, 1);
+    const ImportReport report = store.importCalendar(incoming);
+    QCOMPARE(report.replaced, replaces ? 1 : 0);
+    QCOMPARE(report.notNewer, replaces ? 0 : 1);
+    QCOMPARE(store.find(QStringLiteral("v@test"))->description, replaces ? QStringLiteral("New") : QStringLiteral("Old"));
+}
+
+void TestIcsImport::refusesMalformed_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    const auto event = [](const QByteArray& lines) {
+        return "BEGIN:VEVENT\nUID:bad@test\nDTSTAMP:20240101T000000Z\n" + lines + "END:VEVENT\n";
+    };
+    // Line numbers count from the calendar's first line; the good event takes lines 4-10.
+    QTest::newRow("plain text") << QByteArray("Dear Ann,\nsee you Monday.\n") << "line 1: not an iCalendar content line";
+    QTest::newRow("empty") << QByteArray("\r\n") << "the text is empty";
+    QTest::newRow("other format") << QByteArray("BEGIN:VCARD\nFN:Ann\nEND:VCARD\n") << "line 1: expected BEGIN:VCALENDAR";
+    const QByteArray whole = calendar(GoodEvent + event("DTSTART:20240610T090000Z\n"));
+    QTest::newRow("cut short") << whole.left(whole.lastIndexOf("END:VEVENT"))
+                               << "ends inside the VEVENT begun on line 11";
+    QTest::newRow("folded line without its space")
+        << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nDESCRIPTION:a long line\nthat lost its fold\n"))
+        << "line 16: not an iCalendar content line";
+    QTest::newRow("fold before any line") << " BEGIN:VCALENDAR\r\n" + calendar(GoodEvent) << "line 1: a folded line continues nothing";
+    QTest::newRow("END of the wrong component")
+        << calendar(GoodEvent + "BEGIN:VEVENT\nUID:x\nEND:VTODO\n") << "line 13: END:VTODO does not close BEGIN:VEVENT of line 11";
+    QTest::newRow("text after the calendar") << calendar(GoodEvent) + "trailing words\r\n" << "line 12: not an iCalendar content line";
+    QTest::newRow("DTEND before DTSTART")
+        << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nDTEND:20240610T080000Z\n")) << "line 15: DTEND is before DTSTART";
+    QTest::newRow("February 30th") << calendar(GoodEvent + event("DTSTART:20240230T090000Z\n"))
+                                   << "line 14: DTSTART is not a valid date";
+    QTest::newRow("hour 25") << calendar(GoodEvent + event("DTSTART:20240210T250000Z\n")) << "line 14: DTSTART is not a valid date";
+    QTest::newRow("unreadable date") << calendar(GoodEvent + event("DTSTART:tomorrow\n"))
+                                     << "line 14: Can't parse as DATE-TIME value in DTSTART property";
+    QTest::newRow("no DTSTART") << calendar(GoodEvent + event("SUMMARY:When?\n")) << "line 11: the event has no DTSTART";
+    QTest::newRow("no UID") << calendar(GoodEvent + "BEGIN:VEVENT\nDTSTART:20240610T090000Z\nEND:VEVENT\n")
+                            << "line 11: the VEVENT has no UID";
+    QTest::newRow("UID twice") << calendar(GoodEvent + GoodEvent) << "line 11: a second event with the UID \"good@test\" (the first is on line 4)";
+    QTest::newRow("unknown time zone") << calendar(GoodEvent + event("DTSTART;TZID=Mars/Olympus:20240610T090000\n"))
+                                       << "line 14: DTSTART names the time zone \"Mars/Olympus\"";
+    QTest::newRow("DTEND and DURATION")
+        << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nDTEND:20240610T100000Z\nDURATION:PT1H\n"))
+        << "line 16: the event has both DTEND and DURATION";
+    QTest::newRow("negative DURATION") << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nDURATION:-PT1H\n"))
+                                       << "line 15: DURATION is not a length of time forward";
+    QTest::newRow("not UTF-8") << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nSUMMARY:caf\xe9\n"))
+                               << "line 15: the text is not UTF-8";
+    QTest::newRow("control characters") << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nSUMMARY:a\x01z\n"))
+                                        << "line 15: control characters";
+    QTest::newRow("nested too deeply") << calendar(QByteArray("BEGIN:X-A\n").repeated(20)) << "line 19: components nested too deeply";
+}
+
+void TestIcsImport::refusesMalformed()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+
+    CalendarStore store(path("calendar"));
+    store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/phone-export.ics"));
+    const QStringList before = describe(store.all());
+    try {
+        store.importCalendar(text);
+        QFAIL("malformed text was imported");
+    } catch (const StoreError& error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY2(error.message().endsWith(QStringLiteral("Nothing was imported.")), qPrintable(error.message()));
+    }
+    QCOMPARE(describe(store.all()), before);
+}
+
+void TestIcsImport::refusesHugeFile()
+{
+    const QString junk = path("junk.ics");
+    {
+        QFile file(junk);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(50 * 1024 * 1024));
+    }
+    CalendarStore store(path("calendar"));
+    try {
+        store.importFile(junk);
+        QFAIL("50 MB were imported");
+    } catch (const StoreError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("too large to be a calendar (50 MB; at most 16 MB)")),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(store.count(), 0);
+}
+
+void TestIcsImport::exportRoundTrip()
+{
+    const QStringList files{"webcal-export.ics", "mailclient-export.ics", "phone-export.ics"};
+    QStringList foreignLines;
+    std::vector<TaskRecord> original;
+    {
+        CalendarStore store(path("calendar"));
+        for (const QString& file : files) {
+            store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/") + file);
+            foreignLines += eventAndZoneLines(QString::fromUtf8(testData(file)));
+        }
+        TaskRecord own = makeTask(QStringLiteral("Own, with; specials\\"), "2024-06-11 09:00", "2024-06-11 10:15");
+        own.remindEvery = 5;
+        own.type = TypeMeeting;
+        own.notes = QStringLiteral("two\nlines");
+        store.add(own);
+        original = store.all();
+        store.exportFile(path("out.ics"));
+    }
+
+    const QString exported = QString::fromUtf8(readBytes(path("out.ics")));
+    const QStringList lines = contentLines(exported);
+    QVERIFY(lines.contains(QStringLiteral("VERSION:2.0")));
+    QVERIFY(lines.contains(QStringLiteral("PRODID:-//Tolmeca//Tolmeca Store//EN")));
+    for (const char* zone : {"TZID:America/New_York", "TZID:Central European Standard Time", "TZID:Europe/Berlin"})
+        QCOMPARE(lines.count(QString::fromLatin1(zone)), 1);
+    for (const QString& line : foreignLines)
+        QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" is missing from the export")));
+
+    IcalComponentPtr parsed = parseWithLibical(exported);
+    QVERIFY(parsed);
+    QVERIFY(!libicalError(parsed.get()).has_value());
+    QCOMPARE(icalcomponent_count_components(parsed.get(), ICAL_VEVENT_COMPONENT), int(original.size()) + 1); // and the override
+
+    CalendarStore again(path("again"));
+    const ImportReport report = again.importFile(path("out.ics"));
+    QCOMPARE(report.added, int(original.size()));
+    const std::vector<TaskRecord> back = again.all();
+    QCOMPARE(describe(back), describe(original));
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        QCOMPARE(back[i].notes, original[i].notes);
+        QCOMPARE(back[i].place, original[i].place);
+        QCOMPARE(back[i].remindEvery, original[i].remindEvery);
+        QCOMPARE(back[i].type, original[i].type);
+        QCOMPARE(back[i].isPrivate, original[i].isPrivate);
+        QCOMPARE(back[i].recurring, original[i].recurring);
+    }
+}
+
+void TestIcsImport::exportedTimesMeanTheSameElsewhere()
+{
+    std::vector<TaskRecord> original;
+    {
+        CalendarStore store(path("calendar"));
+        store.add(makeTask(QStringLiteral("Summer"), "2024-07-01 09:00", "2024-07-01 10:00"));
+        store.add(makeTask(QStringLiteral("Winter"), "2024-12-02 09:00", "2024-12-02 10:00"));
+        original = store.all();
+        store.exportFile(path("out.ics"));
+    }
+    useTimeZone("America/New_York");
+    CalendarStore elsewhere(path("elsewhere"));
+    elsewhere.importFile(path("out.ics"));
+    QList<QDateTime> read;
+    for (const TaskRecord& task : elsewhere.all())
+        read << task.start.toUTC() << task.finish.toUTC();
+    useTimeZone("Europe/Berlin");
+    QCOMPARE(read, (QList<QDateTime>{original[0].start.toUTC(), original[0].finish.toUTC(), original[1].start.toUTC(),
+                                     original[1].finish.toUTC()}));
+}
+
+void TestIcsImport::exportsRange()
+{
+    CalendarStore store(path("calendar"));
+    store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/mailclient-export.ics"));
+    store.exportFile(path("may.ics"), local("2024-05-01 00:00"), local("2024-06-01 00:00"));
+    CalendarStore may(path("may"));
+    may.importFile(path("may.ics"));
+    QCOMPARE(describe(may.all()), QStringList{"holiday-2024-05-01@mail.example | 2024-05-01 00:00 | 2024-05-02 00:00 | Labour Day"});
+}
+
+TOLMECA_STORE_TEST_MAIN(TestIcsImport)
+#include "tst_icsimport.moc"
