@@ -139,18 +139,21 @@ bool TTaskItems::SpansUnchanged() const
     for (size_t i = 0; i < m_groupedTasks.size(); ++i) {
         const TTaskObject& task = *m_groupedTasks[i];
         const TTaskSpan& span = m_groupedSpans[i];
-        differ |= (std::bit_cast<std::uint64_t>(task.Start) ^ std::bit_cast<std::uint64_t>(span.Start))
-                  | (std::bit_cast<std::uint64_t>(task.Finish) ^ std::bit_cast<std::uint64_t>(span.Finish));
+        differ |= (std::bit_cast<std::uint64_t>(task.Start.Value()) ^ std::bit_cast<std::uint64_t>(span.Start))
+                  | (std::bit_cast<std::uint64_t>(task.Finish.Value()) ^ std::bit_cast<std::uint64_t>(span.Finish));
     }
     return differ == 0;
 }
 
 const std::vector<std::vector<int>>& TTaskItems::Groups()
 {
-    // Comparing the times is linear and far cheaper than grouping, so a task
-    // whose times the application changed without a word is still placed
-    // where its times say.
-    if (!m_groupsValid || !SpansUnchanged()) {
+    // A task whose times the application changed without a word is still
+    // placed where its times say: once any time was written, comparing the
+    // times, linear and far cheaper than grouping, tells whether one changed.
+    const std::uint64_t writes = TTaskTime::Writes();
+    const bool written = writes != m_timeWrites;
+    m_timeWrites = writes;
+    if (!m_groupsValid || (written && !SpansUnchanged())) {
         std::vector<const TTaskObject*> tasks;
         std::vector<TTaskSpan> spans;
         tasks.reserve(m_list.size());
@@ -158,7 +161,7 @@ const std::vector<std::vector<int>>& TTaskItems::Groups()
         for (const auto& item : m_list) {
             CheckTimes(*item->Task);
             tasks.push_back(item->Task.get());
-            spans.push_back({item->Task->Start, item->Task->Finish});
+            spans.push_back({item->Task->Start.Value(), item->Task->Finish.Value()});
         }
         m_groups = GroupOverlappingTasks(spans);
         m_groupedTasks = std::move(tasks);

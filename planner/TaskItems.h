@@ -88,6 +88,7 @@ private:
     // The tasks and times the groups were made from, side by side, so that
     // the check reads each task once.
     std::vector<const TTaskObject*> m_groupedTasks;
+    std::uint64_t m_timeWrites = 0;
     std::vector<TTaskSpan> m_groupedSpans;
     std::vector<std::vector<int>> m_groups;
     QStringList m_columnHeaders;

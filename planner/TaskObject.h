@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DateTime.h"
+#include "TaskTime.h"
 
 #include <QRect>
 #include <memory>
@@ -30,9 +30,9 @@ public:
     // Whether the task may be removed.
     virtual bool Delete();
 
-    TDateTime Start = 0;
+    TTaskTime Start = 0;
     // The start of the last slot the task covers.
-    TDateTime Finish = 0;
+    TTaskTime Finish = 0;
     int ID = 0;
 };
 
