@@ -12,6 +12,17 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+// The step glyphs live in this library; a program that links it statically
+// must register them before their first use.
+static void LoadPlannerResources()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(planner);
+        return true;
+    }();
+    (void)loaded;
+}
+
 namespace {
 
 constexpr int StepButtonSize = 13;
@@ -68,6 +79,7 @@ void TPlanner::Loaded()
     TStringGrid::Loaded();
     if (Designing())
         return;
+    LoadPlannerResources();
     auto* menu = new QMenu(this);
     SetPopupMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &TPlanner::DoPopup);

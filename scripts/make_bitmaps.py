@@ -1,4 +1,4 @@
-"""Writes the 16-colour Windows bitmaps in resources/bitmaps/ from the pictures below.
+"""Writes the 16-colour Windows bitmaps in resources/bitmaps/ (the step glyphs in planner/resources/) from the pictures below.
 Rerun with `python3 scripts/make_bitmaps.py`; add `--check` to verify the files already written."""
 
 import argparse
@@ -6,7 +6,14 @@ import struct
 import sys
 from pathlib import Path
 
-OUT_DIR = Path(__file__).resolve().parent.parent / "resources" / "bitmaps"
+ROOT = Path(__file__).resolve().parent.parent
+OUT_DIR = ROOT / "resources" / "bitmaps"
+# The step glyphs belong to the planner library, which builds on its own.
+PLANNER_GLYPHS = {"PREVBUTTON", "NEXTBUTTON"}
+
+
+def bitmap_path(name):
+    return (ROOT / "planner" / "resources" if name in PLANNER_GLYPHS else OUT_DIR) / f"{name}.bmp"
 
 # The standard 16-colour VGA palette, as (red, green, blue).
 PALETTE = [
@@ -414,17 +421,17 @@ def decode(blob):
 def write_all():
     # Encode everything first so that a typo in one picture leaves no half-written set.
     blobs = {name: encode(pixels(name)) for name in PICTURES}
-    OUT_DIR.mkdir(parents=True, exist_ok=True)
     for name, blob in blobs.items():
-        path = OUT_DIR / f"{name}.bmp"
+        path = bitmap_path(name)
+        path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(blob)
-        print(path.relative_to(OUT_DIR.parent.parent))
+        print(path.relative_to(ROOT))
 
 
 def check_all():
     failures = 0
     for name in PICTURES:
-        path = OUT_DIR / f"{name}.bmp"
+        path = bitmap_path(name)
         try:
             width, height, palette, grid = decode(path.read_bytes())
             if (width, height) != SIZES[name]:
