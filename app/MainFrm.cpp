@@ -1,15 +1,23 @@
 #include "MainFrm.h"
 
 #include "Application.h"
+#include "Calendar.h"
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "FormScaling.h"
 #include "KaObjects.h"
+#include "ImportReportText.h"
 #include "LoadBitmap.h"
+#include "PlannerSettings.h"
 #include "TaskOptFrm.h"
+#include "TaskRecordMapping.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <algorithm>
 #include <memory>
@@ -58,6 +66,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     };
     bind(Close1, &TMainForm::Close1Click);
     bind(Options1, &TMainForm::Options1Click);
+    bind(ImportICalendar1, &TMainForm::ImportICalendar1Click);
+    bind(ExportICalendar1, &TMainForm::ExportICalendar1Click);
+    ImportICalendar1->setEnabled(false);
+    ExportICalendar1->setEnabled(false);
     bind(ToolButton1, &TMainForm::ToolButton1Click);
     bind(ToolButton2, &TMainForm::ToolButton1Click);
 
@@ -88,6 +100,25 @@ void TMainForm::BindPlanner(TPlanner* planner)
     planner->OnUnselectTask = [this](QObject* sender, TTaskObject* task) { DoUnselectTask(sender, task); };
 }
 
+void TMainForm::AttachCalendar(TCalendar* calendar)
+{
+    m_calendar = calendar;
+    m_calendar->AddView(DailyPlanner);
+    m_calendar->AddView(WeeklyPlanner);
+    ImportICalendar1->setEnabled(true);
+    ExportICalendar1->setEnabled(true);
+}
+
+void TMainForm::AttachSettings(QSettings* settings)
+{
+    m_settings = settings;
+    const TPlannerOptions options = ReadPlannerOptions(*settings);
+    DailyPlanner->SetOptions(options);
+    WeeklyPlanner->SetOptions(options);
+    if (m_calendar)
+        m_calendar->Reload();
+}
+
 void TMainForm::Close1Click()
 {
     close();
@@ -109,9 +140,62 @@ void TMainForm::Options1Click()
     if (form->exec() == QDialog::Accepted) {
         TPlannerOptions options{};
         form->SaveOptions(options);
+        const int oldScale = DailyPlanner->PlannerOptions().Scale;
         DailyPlanner->SetOptions(options);
         WeeklyPlanner->SetOptions(options);
+        if (m_settings)
+            WritePlannerOptions(*m_settings, options);
+        // A task's finish is the start of its last row, which moves with the scale.
+        if (m_calendar && options.Scale != oldScale)
+            m_calendar->Reload();
     }
+}
+
+void TMainForm::ImportICalendar1Click()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Import iCalendar"), {},
+                                                          QStringLiteral("iCalendar files (*.ics);;All files (*)"));
+    if (!fileName.isEmpty())
+        ImportCalendarFile(fileName);
+}
+
+void TMainForm::ExportICalendar1Click()
+{
+    QMessageBox scope(QMessageBox::Question, QStringLiteral("Export iCalendar"),
+                      QStringLiteral("Export every task of the calendar, or only the tasks of the week the weekly planner shows?"),
+                      QMessageBox::Cancel, this);
+    QPushButton* all = scope.addButton(QStringLiteral("&All tasks"), QMessageBox::AcceptRole);
+    QPushButton* week = scope.addButton(QStringLiteral("The shown &week"), QMessageBox::AcceptRole);
+    scope.setDefaultButton(all);
+    scope.exec();
+    if (scope.clickedButton() != all && scope.clickedButton() != week)
+        return;
+    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Export iCalendar"), QStringLiteral("calendar.ics"),
+                                                    QStringLiteral("iCalendar files (*.ics)"));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".ics");
+    ExportCalendarFile(fileName, scope.clickedButton() == week);
+}
+
+void TMainForm::ImportCalendarFile(const QString& fileName)
+{
+    const tolmeca::ImportReport report = m_calendar->Store().importFile(fileName);
+    m_calendar->Reload();
+    ShowMessage(ImportReportText(fileName, report));
+}
+
+void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)
+{
+    if (!shownWeekOnly) {
+        m_calendar->Store().exportFile(fileName);
+        return;
+    }
+    const int lastCol = WeeklyPlanner->ColCount() - 1;
+    const QDateTime from = ToQDateTime(WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
+    const QDateTime to = ToQDateTime(WeeklyPlanner->ColDate(lastCol)).addDays(1);
+    m_calendar->Store().exportFile(fileName, from, to);
 }
 
 std::unique_ptr<TTaskObject> TMainForm::DoCreateTask(QObject*)
