@@ -198,8 +198,10 @@ void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)
     m_calendar->Store().exportFile(fileName, from, to);
 }
 
-std::unique_ptr<TTaskObject> TMainForm::DoCreateTask(QObject*)
+std::unique_ptr<TTaskObject> TMainForm::DoCreateTask(QObject* aSender)
 {
+    if (m_calendar)
+        return m_calendar->NewTask(qobject_cast<TPlanner*>(aSender));
     return std::make_unique<TKaTaskObject>(0);
 }
 

@@ -15,8 +15,10 @@ TDateTime FromQDateTime(const QDateTime& value)
     const QDateTime local = value.toLocalTime();
     const QDate date = local.date();
     const QTime time = local.time();
-    return EncodeDate(date.year(), date.month(), date.day())
-           + EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
+    const TDateTime day = EncodeDate(date.year(), date.month(), date.day());
+    const TDateTime timeOfDay = EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
+    // Before 30 December 1899 the whole days count down, the time of day still up.
+    return day < 0 ? day - timeOfDay : day + timeOfDay;
 }
 
 tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes)
