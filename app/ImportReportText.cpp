@@ -15,9 +15,9 @@ QString Count(int n, const char* one, const char* many)
 QString ImportReportText(const QString& fileName, const tolmeca::ImportReport& report)
 {
     QStringList lines;
-    lines << QStringLiteral("Imported %1: %2 added, %3 replaced by a newer version.")
-                 .arg(QFileInfo(fileName).fileName(), Count(report.added, "task", "tasks"))
-                 .arg(report.replaced);
+    lines << QStringLiteral("Imported %1: %2 added.").arg(QFileInfo(fileName).fileName(), Count(report.added, "task", "tasks"));
+    if (report.replaced > 0)
+        lines << QStringLiteral("%1 by the newer version in the file.").arg(Count(report.replaced, "stored task was replaced", "stored tasks were replaced"));
     if (report.notNewer > 0)
         lines << QStringLiteral("%1 already stored in the same or a newer version, and kept as stored.")
                      .arg(Count(report.notNewer, "event was", "events were"));
