@@ -36,10 +36,6 @@ std::unique_ptr<TKaTaskObject> TCalendar::MakeTask(TPlanner* view, const tolmeca
 void TCalendar::AddView(TPlanner* view)
 {
     m_views.emplace_back(view);
-    std::vector<std::unique_ptr<TTaskObject>> tasks;
-    for (const tolmeca::TaskRecord& record : m_store->all())
-        tasks.push_back(MakeTask(view, record));
-    view->Items().AddTasks(std::move(tasks));
 }
 
 void TCalendar::Reload()

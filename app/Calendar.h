@@ -21,10 +21,10 @@ public:
 
     tolmeca::CalendarStore& Store() { return *m_store; }
 
-    // Shows every stored task in the planner from now on.
+    // Keeps the planner showing the calendar's tasks from the next Reload on.
     void AddView(TPlanner* view);
-    // Every planner shows anew what is stored, after a change that did not
-    // come through a task, or when the scale changed how times map.
+    // Every planner shows anew what is stored: at the start, after a change
+    // that did not come through a task, or when the scale changed how times map.
     void Reload();
 
     // A new task for `view` that is stored once its Insert agrees.

@@ -105,6 +105,7 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     m_calendar = calendar;
     m_calendar->AddView(DailyPlanner);
     m_calendar->AddView(WeeklyPlanner);
+    m_calendar->Reload();
     ImportICalendar1->setEnabled(true);
     ExportICalendar1->setEnabled(true);
 }
