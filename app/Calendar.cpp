@@ -40,7 +40,16 @@ void TCalendar::AddView(TPlanner* view)
 
 void TCalendar::Reload()
 {
-    const std::vector<tolmeca::TaskRecord> records = m_store->all();
+    Show(m_store->all());
+}
+
+void TCalendar::Reload(const QDateTime& from, const QDateTime& to)
+{
+    Show(m_store->range(from, to));
+}
+
+void TCalendar::Show(const std::vector<tolmeca::TaskRecord>& records)
+{
     for (TPlanner* view : m_views) {
         if (!view)
             continue;

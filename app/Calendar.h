@@ -26,6 +26,8 @@ public:
     // Every planner shows anew what is stored: at the start, after a change
     // that did not come through a task, or when the scale changed how times map.
     void Reload();
+    // The same for the tasks that touch [from, to) only.
+    void Reload(const QDateTime& from, const QDateTime& to);
 
     // A new task for `view` that is stored once its Insert agrees.
     std::unique_ptr<TKaTaskObject> NewTask(TPlanner* view);
@@ -39,6 +41,7 @@ public:
 
 private:
     std::unique_ptr<TKaTaskObject> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
+    void Show(const std::vector<tolmeca::TaskRecord>& records);
     // The other planners' copies of a task, with the planner of each.
     std::vector<std::pair<TPlanner*, TKaTaskObject*>> OtherCopies(const TKaTaskObject& task) const;
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QStatusBar>
 #include <algorithm>
 #include <memory>
@@ -92,6 +93,26 @@ void TMainForm::showEvent(QShowEvent* event)
     }
 }
 
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_loadRestWhenPainted)
+        return;
+    m_loadRestWhenPainted = false;
+    QTimer::singleShot(0, this, &TMainForm::LoadRest);
+}
+
+void TMainForm::LoadRest()
+{
+    // A reload frees every task box, so it waits while a dialog or a menu,
+    // which may belong to one of them, is open.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(100, this, &TMainForm::LoadRest);
+        return;
+    }
+    HandleErrors([this] { m_calendar->Reload(); });
+}
+
 void TMainForm::BindPlanner(TPlanner* planner)
 {
     planner->OnUpdatePlanner = [this](QObject* sender, TUpdatePlannerMode mode) { DoUpdatePlanner(sender, mode); };
@@ -105,7 +126,14 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     m_calendar = calendar;
     m_calendar->AddView(DailyPlanner);
     m_calendar->AddView(WeeklyPlanner);
-    m_calendar->Reload();
+    if (isVisible()) {
+        m_calendar->Reload();
+    } else {
+        const TDateTime first = std::min(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
+        const TDateTime last = std::max(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->ColCount() - 1));
+        m_calendar->Reload(ToQDateTime(DateOf(first)), ToQDateTime(DateOf(last) + 1));
+        m_loadRestWhenPainted = true;
+    }
     ImportICalendar1->setEnabled(true);
     ExportICalendar1->setEnabled(true);
 }

@@ -22,7 +22,9 @@ public:
     QLabel* StatusPanel(int index) const { return m_panels[static_cast<size_t>(index)]; }
 
     // Both planners show the calendar's tasks and keep their changes there;
-    // without one, tasks live in memory only.
+    // without one, tasks live in memory only. A window not yet shown first
+    // gets the tasks of the days it shows and the rest once it is painted,
+    // so that a large calendar does not hold back the first sight of it.
     void AttachCalendar(TCalendar* calendar);
     // Both planners take the options kept there, and keep new ones there.
     void AttachSettings(QSettings* settings);
@@ -45,13 +47,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BindPlanner(TPlanner* planner);
+    void LoadRest();
 
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
     QSettings* m_settings = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
+    bool m_loadRestWhenPainted = false;
 };

@@ -4,8 +4,9 @@
 //       makes a task of 10:00 today in the daily planner, then quits
 //   tolmeca_window_driver show [program arguments]
 //       quits at once
-// Either prints the tasks of both planners ("daily: ..." and "weekly: ...")
-// and every message meant for the user ("message: ...") on stdout.
+// Either acts once the window is first painted and then prints the tasks of
+// both planners ("daily: ..." and "weekly: ...") and every message meant for
+// the user ("message: ...") on stdout.
 
 #include "Application.h"
 #include "KaObjects.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -49,6 +51,36 @@ void Create(TMainForm& form, const QString& description)
     ChooseFromPopup(QStringLiteral("New task..."));
 }
 
+// Acts on the window's first paint and prints what the planners hold once
+// the work that paint started has run.
+class FirstPaintDriver : public QObject
+{
+public:
+    FirstPaintDriver(TMainForm& form, QString action) : m_form(form), m_action(std::move(action)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_started) {
+            m_started = true;
+            QTimer::singleShot(0, &m_form, [this] {
+                if (m_action.startsWith(QStringLiteral("create:")))
+                    Create(m_form, m_action.mid(7));
+                QTimer::singleShot(0, &m_form, [this] {
+                    PrintTasks("daily", m_form.DailyPlanner);
+                    PrintTasks("weekly", m_form.WeeklyPlanner);
+                    m_form.close();
+                });
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TMainForm& m_form;
+    QString m_action;
+    bool m_started = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,14 +93,9 @@ int main(int argc, char** argv)
     int count = static_cast<int>(arguments.size());
 
     SetMessageSink([](TMessageKind, const QString& text) { Print(QStringLiteral("message: ") + QString(text).replace(u'\n', u' ')); });
-    return RunProgram(count, arguments.data(), [action](QWidget& window) {
-        auto& form = static_cast<TMainForm&>(window);
-        QTimer::singleShot(0, &form, [&form, action] {
-            if (action.startsWith(QStringLiteral("create:")))
-                Create(form, action.mid(7));
-            PrintTasks("daily", form.DailyPlanner);
-            PrintTasks("weekly", form.WeeklyPlanner);
-            form.close();
-        });
+    std::unique_ptr<FirstPaintDriver> driver;
+    return RunProgram(count, arguments.data(), [&driver, action](QWidget& window) {
+        driver = std::make_unique<FirstPaintDriver>(static_cast<TMainForm&>(window), action);
+        window.installEventFilter(driver.get());
     });
 }

@@ -28,6 +28,7 @@ private slots:
     void init();
     void tasksMadeInTheWindowAreThereAfterARestart();
     void firstStartMakesAnEmptyCalendarSilently();
+    void tasksOutsideTheShownDaysFollowTheFirstFrame();
     void refusedCalendarClosesWithAMessage_data();
     void refusedCalendarClosesWithAMessage();
     void secondTolmecaSaysSoAndWritesNothing();
@@ -82,6 +83,24 @@ void ProgramWindowTest::firstStartMakesAnEmptyCalendarSilently()
     const QString calendar = m_dir->filePath(QStringLiteral("data/Tolmeca/calendar.sqlite"));
     QVERIFY(QFile::exists(calendar));
     QVERIFY(List(calendar).Output.endsWith("\tFirst\n"));
+}
+
+void ProgramWindowTest::tasksOutsideTheShownDaysFollowTheFirstFrame()
+{
+    const QString calendar = m_dir->filePath(QStringLiteral("calendar.sqlite"));
+    {
+        tolmeca::CalendarStore store(calendar);
+        for (const int days : {-400, 0, 60}) {
+            tolmeca::TaskRecord task;
+            task.start = QDateTime(QDate::currentDate().addDays(days), QTime(9, 0));
+            task.finish = task.start.addSecs(3600);
+            task.description = QStringLiteral("Day %1").arg(days);
+            store.add(task);
+        }
+    }
+    const ChildRun run = Window(QStringLiteral("show"), {QStringLiteral("--calendar"), calendar});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Output, QByteArray("daily: Day -400\ndaily: Day 0\ndaily: Day 60\nweekly: Day -400\nweekly: Day 0\nweekly: Day 60\n"));
 }
 
 void ProgramWindowTest::refusedCalendarClosesWithAMessage_data()
