@@ -1,6 +1,7 @@
 #include "KaObjects.h"
 
 #include "Bitmaps.h"
+#include "Calendar.h"
 #include "Canvas.h"
 #include "TaskFrm.h"
 
@@ -87,16 +88,26 @@ void TKaTaskObject::Draw(QPainter& Canvas, const QRect& Rect)
 
 bool TKaTaskObject::Insert()
 {
-    return EditTask(*this);
+    if (!EditTask(*this))
+        return false;
+    if (Calendar)
+        Calendar->Add(*this);
+    return true;
 }
 
 bool TKaTaskObject::Update()
 {
-    return EditTask(*this);
+    if (!EditTask(*this))
+        return false;
+    if (Calendar)
+        Calendar->Update(*this);
+    return true;
 }
 
 bool TKaTaskObject::Delete()
 {
+    if (Calendar)
+        Calendar->Remove(*this);
     return true;
 }
 

@@ -2,16 +2,30 @@
 
 #include "TaskObject.h"
 
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
 
 class QPainter;
 class QPixmap;
+class TCalendar;
+class TPlanner;
 
 // Display names of the type and state codes, indexed by code.
 extern const std::array<QString, 3> TaskTypeNames;
 extern const std::array<QString, 3> TaskStateNames;
+
+// The times a stored task was read with, and the planner times they gave, so
+// that an edit which leaves the planner times alone writes the stored ones
+// back unchanged, even where they fall between the planner's slots.
+struct TStoredTimes
+{
+    QDateTime Start;
+    QDateTime End;
+    TDateTime ShownStart = 0;
+    TDateTime ShownFinish = 0;
+};
 
 // A task with the details the task dialog edits. Its boxes show a row of
 // icons along the bottom and the description in a small font whose style
@@ -35,6 +49,14 @@ public:
     std::uint8_t TaskType = 0; // 0 Task, 1 Meeting, 2 Event
     std::uint8_t State = 0;    // 0 Active, 1 Complete, 2 Suspend
     QString Where;
+
+    // The calendar that keeps the task and the planner that shows this copy
+    // of it; without a calendar the task lives in memory only.
+    TCalendar* Calendar = nullptr;
+    TPlanner* View = nullptr;
+    // The stored task's UID, empty until it is first stored.
+    QString Uid;
+    TStoredTimes Stored;
 };
 
 // The picture of a type code, or none for a code without one.

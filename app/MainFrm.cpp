@@ -1,15 +1,24 @@
 #include "MainFrm.h"
 
 #include "Application.h"
+#include "Calendar.h"
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "FormScaling.h"
 #include "KaObjects.h"
+#include "ImportReportText.h"
 #include "LoadBitmap.h"
+#include "PlannerSettings.h"
 #include "TaskOptFrm.h"
+#include "TaskRecordMapping.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QTimer>
 #include <QStatusBar>
 #include <algorithm>
 #include <memory>
@@ -58,6 +67,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     };
     bind(Close1, &TMainForm::Close1Click);
     bind(Options1, &TMainForm::Options1Click);
+    bind(ImportICalendar1, &TMainForm::ImportICalendar1Click);
+    bind(ExportICalendar1, &TMainForm::ExportICalendar1Click);
+    ImportICalendar1->setEnabled(false);
+    ExportICalendar1->setEnabled(false);
     bind(ToolButton1, &TMainForm::ToolButton1Click);
     bind(ToolButton2, &TMainForm::ToolButton1Click);
 
@@ -80,12 +93,59 @@ void TMainForm::showEvent(QShowEvent* event)
     }
 }
 
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_loadRestWhenPainted)
+        return;
+    m_loadRestWhenPainted = false;
+    QTimer::singleShot(0, this, &TMainForm::LoadRest);
+}
+
+void TMainForm::LoadRest()
+{
+    // A reload frees every task box, so it waits while a dialog or a menu,
+    // which may belong to one of them, is open.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(100, this, &TMainForm::LoadRest);
+        return;
+    }
+    HandleErrors([this] { m_calendar->Reload(); });
+}
+
 void TMainForm::BindPlanner(TPlanner* planner)
 {
     planner->OnUpdatePlanner = [this](QObject* sender, TUpdatePlannerMode mode) { DoUpdatePlanner(sender, mode); };
     planner->OnCreateTask = [this](QObject* sender) { return DoCreateTask(sender); };
     planner->OnSelectTask = [this](QObject* sender, TTaskObject* task) { DoSelectTask(sender, task); };
     planner->OnUnselectTask = [this](QObject* sender, TTaskObject* task) { DoUnselectTask(sender, task); };
+}
+
+void TMainForm::AttachCalendar(TCalendar* calendar)
+{
+    m_calendar = calendar;
+    m_calendar->AddView(DailyPlanner);
+    m_calendar->AddView(WeeklyPlanner);
+    if (isVisible()) {
+        m_calendar->Reload();
+    } else {
+        const TDateTime first = std::min(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
+        const TDateTime last = std::max(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->ColCount() - 1));
+        m_calendar->Reload(ToQDateTime(DateOf(first)), ToQDateTime(DateOf(last) + 1));
+        m_loadRestWhenPainted = true;
+    }
+    ImportICalendar1->setEnabled(true);
+    ExportICalendar1->setEnabled(true);
+}
+
+void TMainForm::AttachSettings(QSettings* settings)
+{
+    m_settings = settings;
+    const TPlannerOptions options = ReadPlannerOptions(*settings);
+    DailyPlanner->SetOptions(options);
+    WeeklyPlanner->SetOptions(options);
+    if (m_calendar)
+        m_calendar->Reload();
 }
 
 void TMainForm::Close1Click()
@@ -109,13 +169,68 @@ void TMainForm::Options1Click()
     if (form->exec() == QDialog::Accepted) {
         TPlannerOptions options{};
         form->SaveOptions(options);
+        const int oldScale = DailyPlanner->PlannerOptions().Scale;
         DailyPlanner->SetOptions(options);
         WeeklyPlanner->SetOptions(options);
+        if (m_settings)
+            WritePlannerOptions(*m_settings, options);
+        // A task's finish is the start of its last row, which moves with the scale.
+        if (m_calendar && options.Scale != oldScale)
+            m_calendar->Reload();
     }
 }
 
-std::unique_ptr<TTaskObject> TMainForm::DoCreateTask(QObject*)
+void TMainForm::ImportICalendar1Click()
 {
+    const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Import iCalendar"), {},
+                                                          QStringLiteral("iCalendar files (*.ics);;All files (*)"));
+    if (!fileName.isEmpty())
+        ImportCalendarFile(fileName);
+}
+
+void TMainForm::ExportICalendar1Click()
+{
+    QMessageBox scope(QMessageBox::Question, QStringLiteral("Export iCalendar"),
+                      QStringLiteral("Export every task of the calendar, or only the tasks of the week the weekly planner shows?"),
+                      QMessageBox::Cancel, this);
+    QPushButton* all = scope.addButton(QStringLiteral("&All tasks"), QMessageBox::AcceptRole);
+    QPushButton* week = scope.addButton(QStringLiteral("The shown &week"), QMessageBox::AcceptRole);
+    scope.setDefaultButton(all);
+    scope.exec();
+    if (scope.clickedButton() != all && scope.clickedButton() != week)
+        return;
+    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Export iCalendar"), QStringLiteral("calendar.ics"),
+                                                    QStringLiteral("iCalendar files (*.ics)"));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".ics");
+    ExportCalendarFile(fileName, scope.clickedButton() == week);
+}
+
+void TMainForm::ImportCalendarFile(const QString& fileName)
+{
+    const tolmeca::ImportReport report = m_calendar->Store().importFile(fileName);
+    m_calendar->Reload();
+    ShowMessage(ImportReportText(fileName, report));
+}
+
+void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)
+{
+    if (!shownWeekOnly) {
+        m_calendar->Store().exportFile(fileName);
+        return;
+    }
+    const int lastCol = WeeklyPlanner->ColCount() - 1;
+    const QDateTime from = ToQDateTime(WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
+    const QDateTime to = ToQDateTime(WeeklyPlanner->ColDate(lastCol)).addDays(1);
+    m_calendar->Store().exportFile(fileName, from, to);
+}
+
+std::unique_ptr<TTaskObject> TMainForm::DoCreateTask(QObject* aSender)
+{
+    if (m_calendar)
+        return m_calendar->NewTask(qobject_cast<TPlanner*>(aSender));
     return std::make_unique<TKaTaskObject>(0);
 }
 

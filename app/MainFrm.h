@@ -7,6 +7,8 @@
 #include <array>
 
 class QLabel;
+class QSettings;
+class TCalendar;
 
 // The main window: a daily and a weekly planner on two pages, a status bar
 // that describes the selected task and the menus.
@@ -19,9 +21,24 @@ public:
     // The status bar's panels; panel 1 shows the selected task.
     QLabel* StatusPanel(int index) const { return m_panels[static_cast<size_t>(index)]; }
 
+    // Both planners show the calendar's tasks and keep their changes there;
+    // without one, tasks live in memory only. A window not yet shown first
+    // gets the tasks of the days it shows and the rest once it is painted,
+    // so that a large calendar does not hold back the first sight of it.
+    void AttachCalendar(TCalendar* calendar);
+    // Both planners take the options kept there, and keep new ones there.
+    void AttachSettings(QSettings* settings);
+
     void Close1Click();
     void ToolButton1Click();
     void Options1Click();
+    void ImportICalendar1Click();
+    void ExportICalendar1Click();
+
+    // The work of the two menu commands once the file is chosen; the import
+    // report or the error goes to the user.
+    void ImportCalendarFile(const QString& fileName);
+    void ExportCalendarFile(const QString& fileName, bool shownWeekOnly);
 
     std::unique_ptr<TTaskObject> DoCreateTask(QObject* aSender);
     void DoSelectTask(QObject* aSender, TTaskObject* aTask);
@@ -30,11 +47,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BindPlanner(TPlanner* planner);
+    void LoadRest();
 
     std::array<QLabel*, 3> m_panels{};
+    TCalendar* m_calendar = nullptr;
+    QSettings* m_settings = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
+    bool m_loadRestWhenPainted = false;
 };

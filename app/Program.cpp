@@ -2,23 +2,59 @@
 
 #include "Application.h"
 #include "Bitmaps.h"
+#include "Calendar.h"
+#include "CalendarStore.h"
+#include "Commands.h"
+#include "Exceptions.h"
 #include "Fonts.h"
 #include "LoadBitmap.h"
 #include "MainFrm.h"
 
+#include <QSettings>
+#include <cstdio>
 #include <memory>
 
-int RunProgram(int argc, char** argv, const std::function<void(QWidget&)>& beforeShow)
+namespace {
+
+const QString ProgramName = QStringLiteral("Tolmeca");
+
+QStringList Arguments(int argc, char** argv)
 {
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Tolmeca"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void Describe(QCoreApplication& app)
+{
+    app.setApplicationName(ProgramName);
+    app.setApplicationVersion(QStringLiteral(TOLMECA_VERSION));
+}
+
+int RunWindow(TApplication& app, const TCommandLine& line, const std::function<void(QWidget&)>& beforeShow)
+{
     RegisterFontSubstitutes();
     const TBitmapsScope icons;
     app.setWindowIcon(QIcon(LoadGlyph(QStringLiteral("APP_ICON"))));
 
+    std::unique_ptr<TCalendar> calendar;
+    try {
+        calendar = std::make_unique<TCalendar>(std::make_unique<tolmeca::CalendarStore>(CalendarFile(line)));
+    } catch (const std::exception& error) {
+        // Tolmeca does not run without its calendar: every change must be
+        // stored before it is shown.
+        ShowError(QString::fromUtf8(error.what())
+                  + QStringLiteral("\n\nTolmeca closes now; the calendar file was not changed."));
+        return 1;
+    }
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, ProgramName, ProgramName);
+
     int result = 0;
     {
         const auto mainForm = std::make_unique<TMainForm>();
+        mainForm->AttachSettings(&settings);
+        mainForm->AttachCalendar(calendar.get());
         if (beforeShow)
             beforeShow(*mainForm);
         mainForm->show();
@@ -28,4 +64,32 @@ int RunProgram(int argc, char** argv, const std::function<void(QWidget&)>& befor
     // application object goes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
+}
+
+} // namespace
+
+int RunProgram(int argc, char** argv, const std::function<void(QWidget&)>& beforeShow)
+{
+    if (!WantsWindow(Arguments(argc, argv))) {
+        QCoreApplication app(argc, argv);
+        Describe(app);
+        try {
+            return RunCommand(ParseCommandLine(app.arguments()), stdout, stderr);
+        } catch (const Exception& error) {
+            std::fprintf(stderr, "tolmeca: %s\n", error.what());
+            return 2;
+        }
+    }
+    TApplication app(argc, argv);
+    app.SetTitle(ProgramName);
+    Describe(app);
+    TCommandLine line;
+    try {
+        // The application object took its own options out of the arguments.
+        line = ParseCommandLine(app.arguments());
+    } catch (const Exception& error) {
+        std::fprintf(stderr, "tolmeca: %s\n", error.what());
+        return 2;
+    }
+    return RunWindow(app, line, beforeShow);
 }

@@ -59,6 +59,9 @@ bool RatioTable::Print() const
     const double scroll = ratio("BM_ScrollPlanner", "BM_ScrollTable");
     const double startup = wallRatio("BM_StartupTolmeca", "BM_StartupEmptyWindow");
     const double startupText = wallRatio("BM_StartupTolmeca", "BM_StartupTextWindow");
+    const double startup10k = wallRatio("BM_StartupTolmeca10k", "BM_StartupTolmeca");
+    const double import10k = wallRatio("BM_ImportIcs10k", "BM_ParseIcs10k");
+    const double update100k = wallRatio("BM_UpdateOneOf100k", "BM_BareSqliteUpdate100k");
     const std::vector<Row> rows = {
         {"Grouping, 1k tasks: literal / ours", g1k, "-", true},
         {"Grouping, 10k tasks: literal / ours", g10k, ">= 10", g10k >= 10},
@@ -69,6 +72,9 @@ bool RatioTable::Print() const
         {"One-row scroll step / QTableWidget", scroll, "<= 1.5", scroll <= 1.5},
         {"Start to first frame / empty QMainWindow", startup, "<= 1.25", startup <= 1.25},
         {"Start to first frame / QMainWindow with one label", startupText, "-", true},
+        {"Start to first frame, 10,000 stored tasks / empty calendar", startup10k, "<= 1.5", startup10k <= 1.5},
+        {"Import of 10,000 events / libical parse alone", import10k, "<= 2", import10k <= 2},
+        {"One update among 100,000 tasks / bare SQLite UPDATE", update100k, "<= 5", update100k <= 5},
     };
     bool all = true;
     std::printf("\n| Measure | Ratio | Goal | Met |\n|---|---|---|---|\n");

@@ -1,5 +1,6 @@
 #include "StartupBench.h"
 
+#include "BenchCalendars.h"
 #include "Program.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -43,7 +45,7 @@ QString SelfPath;
 
 // Times from starting the process to its first painted frame; how long the
 // program then takes to end is no part of it.
-void RunChild(benchmark::State& state, const char* mode)
+void RunChild(benchmark::State& state, const char* mode, const QStringList& arguments = {})
 {
     for (auto _ : state) {
         QProcess child;
@@ -52,7 +54,7 @@ void RunChild(benchmark::State& state, const char* mode)
         child.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer clock;
         clock.start();
-        child.start(SelfPath, {QStringLiteral("--startup-child=%1").arg(QLatin1String(mode))});
+        child.start(SelfPath, QStringList{QStringLiteral("--startup-child=%1").arg(QLatin1String(mode))} + arguments);
         QByteArray output;
         while (!output.contains(FrameLine) && child.waitForReadyRead(60000))
             output += child.readAll();
@@ -63,9 +65,19 @@ void RunChild(benchmark::State& state, const char* mode)
     }
 }
 
+QStringList CalendarOf(int tasks)
+{
+    return {QStringLiteral("--calendar"), BenchCalendar(tasks)};
+}
+
 void BM_StartupTolmeca(benchmark::State& state)
 {
-    RunChild(state, "tolmeca");
+    RunChild(state, "tolmeca", CalendarOf(0));
+}
+
+void BM_StartupTolmeca10k(benchmark::State& state)
+{
+    RunChild(state, "tolmeca", CalendarOf(10000));
 }
 
 void BM_StartupEmptyWindow(benchmark::State& state)
@@ -89,8 +101,13 @@ void SetStartupExecutable(const QString& path)
 int RunStartupChild(const char* mode, int argc, char** argv)
 {
     FirstFrameWatcher watcher;
-    if (std::strcmp(mode, "tolmeca") == 0)
-        return RunProgram(argc, argv, [&watcher](QWidget& window) { window.installEventFilter(&watcher); });
+    if (std::strcmp(mode, "tolmeca") == 0) {
+        // The program reads its own arguments: all but the child flag.
+        std::vector<char*> arguments{argv[0]};
+        arguments.insert(arguments.end(), argv + 2, argv + argc);
+        int count = static_cast<int>(arguments.size());
+        return RunProgram(count, arguments.data(), [&watcher](QWidget& window) { window.installEventFilter(&watcher); });
+    }
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(544, 487);
@@ -104,5 +121,6 @@ int RunStartupChild(const char* mode, int argc, char** argv)
 }
 
 BENCHMARK(BM_StartupTolmeca)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupTolmeca10k)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupEmptyWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTextWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

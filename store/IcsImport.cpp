@@ -52,7 +52,18 @@ struct EventGroup
     const IcsComponent* calendar = nullptr;
 };
 
-IcsComponent storedCalendar(const EventGroup& group)
+// The VTIMEZONEs of a calendar, in their order, found once: a file of many
+// events and few zones must not look through every event for each event.
+std::vector<const IcsComponent*> zonesOf(const IcsComponent& calendar)
+{
+    std::vector<const IcsComponent*> zones;
+    for (const IcsComponent& child : calendar.children)
+        if (child.name == u"VTIMEZONE")
+            zones.push_back(&child);
+    return zones;
+}
+
+IcsComponent storedCalendar(const EventGroup& group, const std::vector<const IcsComponent*>& calendarZones)
 {
     IcsComponent stored{QStringLiteral("VCALENDAR"), group.calendar->line, {}, {}};
     stored.properties = {makeProperty(QStringLiteral("VERSION:2.0")),
@@ -60,10 +71,10 @@ IcsComponent storedCalendar(const EventGroup& group)
     std::set<QString> zones;
     for (const IcsComponent& event : group.events)
         zones.merge(zoneIdsIn(event));
-    for (const IcsComponent& child : group.calendar->children) {
-        const IcsProperty* tzid = child.property(QStringLiteral("TZID"));
-        if (child.name == u"VTIMEZONE" && tzid && zones.erase(tzid->value()))
-            stored.children.push_back(child);
+    for (const IcsComponent* zone : calendarZones) {
+        const IcsProperty* tzid = zone->property(QStringLiteral("TZID"));
+        if (tzid && zones.erase(tzid->value()))
+            stored.children.push_back(*zone);
     }
     stored.children.insert(stored.children.end(), group.events.begin(), group.events.end());
     return stored;
@@ -116,8 +127,11 @@ ImportBatch readImport(const QByteArray& bytes)
         }
     }
 
+    QHash<const IcsComponent*, std::vector<const IcsComponent*>> calendarZones;
+    for (const IcsComponent& calendar : calendars)
+        calendarZones.insert(&calendar, zonesOf(calendar));
     for (const EventGroup& group : groups) {
-        const IcsComponent stored = storedCalendar(group);
+        const IcsComponent stored = storedCalendar(group, calendarZones[group.calendar]);
         try {
             TaskRecord task = readTask(stored.toText());
             batch.tasks.push_back(std::move(task));

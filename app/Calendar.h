@@ -1,0 +1,50 @@
+#pragma once
+
+#include "CalendarStore.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class TKaTaskObject;
+class TPlanner;
+
+// The one calendar behind every planner of the program. Each planner owns a
+// copy of each stored task; a change is committed to the store first and
+// only then passed on to the other planners, so what they show is always
+// what is stored. A failed write leaves the store as it was and raises the
+// store's message.
+class TCalendar
+{
+public:
+    explicit TCalendar(std::unique_ptr<tolmeca::CalendarStore> store);
+
+    tolmeca::CalendarStore& Store() { return *m_store; }
+
+    // Keeps the planner showing the calendar's tasks from the next Reload on.
+    void AddView(TPlanner* view);
+    // Every planner shows anew what is stored: at the start, after a change
+    // that did not come through a task, or when the scale changed how times map.
+    void Reload();
+    // The same for the tasks that touch [from, to) only.
+    void Reload(const QDateTime& from, const QDateTime& to);
+
+    // A new task for `view` that is stored once its Insert agrees.
+    std::unique_ptr<TKaTaskObject> NewTask(TPlanner* view);
+
+    // Called by a task of `task.View` whose details were just edited. Update
+    // never raises: when the write fails the task takes back its stored
+    // details and the message is shown.
+    void Add(TKaTaskObject& task);
+    void Update(TKaTaskObject& task);
+    void Remove(TKaTaskObject& task);
+
+private:
+    std::unique_ptr<TKaTaskObject> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
+    void Show(const std::vector<tolmeca::TaskRecord>& records);
+    // The other planners' copies of a task, with the planner of each.
+    std::vector<std::pair<TPlanner*, TKaTaskObject*>> OtherCopies(const TKaTaskObject& task) const;
+
+    std::unique_ptr<tolmeca::CalendarStore> m_store;
+    std::vector<QPointer<TPlanner>> m_views;
+};

@@ -1,0 +1,132 @@
+#include "CommandLine.h"
+
+#include "Exceptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+struct TParser
+{
+    QCommandLineParser Parser;
+    QCommandLineOption Help{QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
+    QCommandLineOption Version{QStringList{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version and exit.")};
+    QCommandLineOption Calendar{QStringLiteral("calendar"), QStringLiteral("Use the calendar database FILE instead of your own."),
+                                QStringLiteral("FILE")};
+    QCommandLineOption From{QStringLiteral("from"), QStringLiteral("list: only tasks on or after DATE (YYYY-MM-DD)."), QStringLiteral("DATE")};
+    QCommandLineOption To{QStringLiteral("to"), QStringLiteral("list: only tasks on or before DATE (YYYY-MM-DD)."), QStringLiteral("DATE")};
+
+    TParser()
+    {
+        Parser.setApplicationDescription(QStringLiteral(
+            "Tolmeca, a day and week planner. Without a command it opens the planner window.\n"
+            "Commands, which run without a window:\n"
+            "  import FILE.ics   add the events of an iCalendar file to the calendar\n"
+            "  export FILE.ics   write every task of the calendar to an iCalendar file\n"
+            "  list              print start, end and description of each task, tab-separated"));
+        Parser.addOptions({Help, Version, Calendar, From, To});
+        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export or list; none opens the window."),
+                                     QStringLiteral("[command]"));
+        Parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The .ics file of import and export."),
+                                     QStringLiteral("[FILE.ics]"));
+    }
+};
+
+QDate ParseDate(const QString& text, const QString& option)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        throw Exception(QStringLiteral("--%1 takes a date written YYYY-MM-DD, not '%2'.").arg(option, text));
+    return date;
+}
+
+} // namespace
+
+bool WantsWindow(const QStringList& arguments)
+{
+    // The options of Qt's own that take a value; the application object
+    // takes them out of the arguments before they are read.
+    static const QStringList qtOptionsWithValue = {
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),   QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowtitle"),
+        QStringLiteral("-qwindowicon"), QStringLiteral("-style"),           QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),  QStringLiteral("-display"),            QStringLiteral("-geometry"),
+        QStringLiteral("-name"),     QStringLiteral("-title")};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--calendar" || argument == u"--from" || argument == u"--to" || qtOptionsWithValue.contains(argument))
+            ++i;
+        else if (argument == u"-h" || argument == u"--help" || argument == u"-v" || argument == u"--version")
+            return false;
+        // A command, or a word that is none: either is answered without a window.
+        else if (!argument.startsWith(u'-'))
+            return false;
+    }
+    return true;
+}
+
+TCommandLine ParseCommandLine(const QStringList& arguments)
+{
+    TParser parser;
+    if (!parser.Parser.parse(arguments))
+        throw Exception(parser.Parser.errorText());
+    TCommandLine line;
+    line.Calendar = parser.Parser.value(parser.Calendar);
+    if (parser.Parser.isSet(parser.Help)) {
+        line.Command = TCommandLine::TCommand::Help;
+        return line;
+    }
+    if (parser.Parser.isSet(parser.Version)) {
+        line.Command = TCommandLine::TCommand::Version;
+        return line;
+    }
+    const QStringList positional = parser.Parser.positionalArguments();
+    const QString command = positional.value(0);
+    if (command.isEmpty())
+        line.Command = TCommandLine::TCommand::Window;
+    else if (command == u"import")
+        line.Command = TCommandLine::TCommand::Import;
+    else if (command == u"export")
+        line.Command = TCommandLine::TCommand::Export;
+    else if (command == u"list")
+        line.Command = TCommandLine::TCommand::List;
+    else
+        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export and list.").arg(command));
+
+    const bool takesFile = line.Command == TCommandLine::TCommand::Import || line.Command == TCommandLine::TCommand::Export;
+    if (takesFile) {
+        if (positional.size() < 2 || positional[1].isEmpty())
+            throw Exception(QStringLiteral("%1 needs the .ics file to read or write.").arg(command));
+        line.File = positional[1];
+    }
+    if (positional.size() > (takesFile ? 2 : 1))
+        throw Exception(QStringLiteral("Unexpected argument '%1'.").arg(positional[takesFile ? 2 : 1]));
+    const bool ranged = parser.Parser.isSet(parser.From) || parser.Parser.isSet(parser.To);
+    if (ranged && line.Command != TCommandLine::TCommand::List)
+        throw Exception(QStringLiteral("--from and --to go with the list command only."));
+    if (parser.Parser.isSet(parser.From))
+        line.From = ParseDate(parser.Parser.value(parser.From), QStringLiteral("from"));
+    if (parser.Parser.isSet(parser.To))
+        line.To = ParseDate(parser.Parser.value(parser.To), QStringLiteral("to"));
+    if (line.From.isValid() && line.To.isValid() && line.To < line.From)
+        throw Exception(QStringLiteral("--to %1 is before --from %2.").arg(line.To.toString(Qt::ISODate), line.From.toString(Qt::ISODate)));
+    if (parser.Parser.isSet(parser.Calendar) && line.Calendar.isEmpty())
+        throw Exception(QStringLiteral("--calendar needs the calendar file."));
+    return line;
+}
+
+QString CommandLineHelp()
+{
+    return TParser().Parser.helpText();
+}
+
+QString CalendarFile(const TCommandLine& line)
+{
+    if (!line.Calendar.isEmpty())
+        return line.Calendar;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/calendar.sqlite");
+}

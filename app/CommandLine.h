@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do by its arguments.
+struct TCommandLine
+{
+    enum class TCommand { Window, Help, Version, Import, Export, List };
+
+    TCommand Command = TCommand::Window;
+    // The calendar file; empty means the user's own.
+    QString Calendar;
+    // The .ics file of import and export.
+    QString File;
+    // The days list covers, both included; an invalid date leaves that end open.
+    QDate From;
+    QDate To;
+};
+
+// Whether the arguments ask for the window rather than for a command that
+// runs without one. Decided before any application object exists, since
+// the window's needs a display and a command must not.
+bool WantsWindow(const QStringList& arguments);
+
+// Reads the arguments, the program's name first. Throws Exception with a
+// one-line message when they make no sense.
+TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The usage text of --help.
+QString CommandLineHelp();
+
+// The calendar file to open: the one given, or the user's own, whose folder
+// is made when missing.
+QString CalendarFile(const TCommandLine& line);

@@ -1,0 +1,78 @@
+#include "Commands.h"
+
+#include "CalendarStore.h"
+#include "ImportReportText.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+
+void Print(std::FILE* file, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), file);
+}
+
+// A line of the list must stay one line with three fields.
+QString OneLine(QString text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\t\\r\\n]"));
+    return text.replace(breaks, QStringLiteral(" "));
+}
+
+QString TimeText(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void List(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FILE* output)
+{
+    std::vector<tolmeca::TaskRecord> tasks;
+    if (line.From.isValid() || line.To.isValid()) {
+        const QDateTime from = line.From.isValid() ? line.From.startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(-1000);
+        const QDateTime to = line.To.isValid() ? line.To.addDays(1).startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(8000);
+        tasks = store.range(from, to);
+    } else {
+        tasks = store.all();
+    }
+    for (const tolmeca::TaskRecord& task : tasks)
+        Print(output, TimeText(task.start) + u'\t' + TimeText(task.finish) + u'\t' + OneLine(task.description) + u'\n');
+}
+
+} // namespace
+
+int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
+{
+    using TCommand = TCommandLine::TCommand;
+    try {
+        switch (line.Command) {
+        case TCommand::Help:
+            Print(output, CommandLineHelp());
+            return 0;
+        case TCommand::Version:
+            Print(output, QStringLiteral("Tolmeca %1\n").arg(QCoreApplication::applicationVersion()));
+            return 0;
+        case TCommand::Window:
+            break;
+        case TCommand::Import: {
+            tolmeca::CalendarStore store(CalendarFile(line));
+            Print(output, ImportReportText(line.File, store.importFile(line.File)) + u'\n');
+            return 0;
+        }
+        case TCommand::Export: {
+            tolmeca::CalendarStore store(CalendarFile(line));
+            store.exportFile(line.File);
+            return 0;
+        }
+        case TCommand::List: {
+            tolmeca::CalendarStore store(CalendarFile(line));
+            List(store, line, output);
+            return 0;
+        }
+        }
+    } catch (const std::exception& error) {
+        Print(errors, QStringLiteral("tolmeca: %1\n").arg(OneLine(QString::fromUtf8(error.what()))));
+        return 1;
+    }
+    return 0;
+}

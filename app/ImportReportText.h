@@ -1,0 +1,8 @@
+#pragma once
+
+#include "IcsImport.h"
+
+#include <QString>
+
+// What an import brought in, in words, one fact a line.
+QString ImportReportText(const QString& fileName, const tolmeca::ImportReport& report);

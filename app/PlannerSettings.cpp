@@ -1,0 +1,63 @@
+#include "PlannerSettings.h"
+
+#include "TaskOptFrm.h"
+
+#include <QSettings>
+#include <QTime>
+#include <algorithm>
+
+namespace {
+
+const QString WeekStartKey = QStringLiteral("planner/weekStart");
+const QString WeekEndKey = QStringLiteral("planner/weekEnd");
+const QString DayStartKey = QStringLiteral("planner/dayStart");
+const QString DayEndKey = QStringLiteral("planner/dayEnd");
+const QString ScaleKey = QStringLiteral("planner/scale");
+
+void ReadWeekday(QSettings& settings, const QString& key, std::uint8_t& day)
+{
+    bool ok = false;
+    const int value = settings.value(key).toInt(&ok);
+    if (ok && value >= 0 && value <= 6)
+        day = static_cast<std::uint8_t>(value);
+}
+
+void ReadTime(QSettings& settings, const QString& key, TDateTime& time)
+{
+    const QTime value = QTime::fromString(settings.value(key).toString(), QStringLiteral("HH:mm:ss"));
+    if (value.isValid())
+        time = EncodeTime(value.hour(), value.minute(), value.second(), 0);
+}
+
+QString TimeText(TDateTime time)
+{
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeTime(time, hour, minute, second, msec);
+    return QTime(hour, minute, second).toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+TPlannerOptions ReadPlannerOptions(QSettings& settings)
+{
+    TPlannerOptions options = DefaultPlannerOptions();
+    ReadWeekday(settings, WeekStartKey, options.WeekStart);
+    ReadWeekday(settings, WeekEndKey, options.WeekEnd);
+    ReadTime(settings, DayStartKey, options.DayStart);
+    ReadTime(settings, DayEndKey, options.DayEnd);
+    bool ok = false;
+    const int scale = settings.value(ScaleKey).toInt(&ok);
+    if (ok && std::find(ScaleValues.begin(), ScaleValues.end(), scale) != ScaleValues.end())
+        options.Scale = static_cast<std::uint8_t>(scale);
+    return options;
+}
+
+void WritePlannerOptions(QSettings& settings, const TPlannerOptions& options)
+{
+    settings.setValue(WeekStartKey, options.WeekStart);
+    settings.setValue(WeekEndKey, options.WeekEnd);
+    settings.setValue(DayStartKey, TimeText(options.DayStart));
+    settings.setValue(DayEndKey, TimeText(options.DayEnd));
+    settings.setValue(ScaleKey, options.Scale);
+    settings.sync();
+}

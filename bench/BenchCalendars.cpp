@@ -1,0 +1,43 @@
+#include "BenchCalendars.h"
+
+#include "CalendarStore.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+
+QByteArray BenchIcs(int count, int first)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n";
+    const QDateTime firstDay(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
+    for (int i = first; i < first + count; ++i) {
+        const QDateTime start = firstDay.addDays(i / 4).addSecs(qint64(i % 4) * 7200);
+        const QByteArray stamp = start.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+        const QByteArray end = start.addSecs(1800).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+        const QByteArray n = QByteArray::number(i);
+        text += "BEGIN:VEVENT\r\nUID:bench-" + n + "@example.com\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" + stamp
+                + "\r\nDTEND:" + end + "\r\nSUMMARY:Meeting number " + n + "\r\nLOCATION:Room " + QByteArray::number(i % 20)
+                + "\r\nDESCRIPTION:Agenda\\, notes and links for meeting " + n
+                + "\r\nCATEGORIES:Work\r\nSEQUENCE:0\r\nSTATUS:CONFIRMED\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+QString BenchCalendar(int count)
+{
+    static QTemporaryDir folder;
+    static std::map<int, QString> made;
+    if (const auto it = made.find(count); it != made.end())
+        return it->second;
+    const QString path = folder.filePath(QStringLiteral("calendar-%1.sqlite").arg(count));
+    {
+        // In parts, since one import takes no file larger than any planner exports.
+        constexpr int Part = 10000;
+        tolmeca::CalendarStore store(path);
+        for (int first = 0; first < count; first += Part)
+            store.importCalendar(BenchIcs(std::min(Part, count - first), first));
+    }
+    made.emplace(count, path);
+    return path;
+}

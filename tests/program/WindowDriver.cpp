@@ -1,0 +1,101 @@
+// Runs the real program's window through RunProgram and drives it the way a
+// person would, for tests that restart Tolmeca:
+//   tolmeca_window_driver create:DESCRIPTION [program arguments]
+//       makes a task of 10:00 today in the daily planner, then quits
+//   tolmeca_window_driver show [program arguments]
+//       quits at once
+// Either acts once the window is first painted and then prints the tasks of
+// both planners ("daily: ..." and "weekly: ...") and every message meant for
+// the user ("message: ...") on stdout.
+
+#include "Application.h"
+#include "KaObjects.h"
+#include "MainFrm.h"
+#include "MenuInput.h"
+#include "Program.h"
+#include "TaskFrm.h"
+
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Print(const QString& line)
+{
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintTasks(const char* name, TPlanner* planner)
+{
+    for (const auto& item : planner->Items().List())
+        Print(QStringLiteral("%1: %2").arg(QLatin1String(name), static_cast<TKaTaskObject*>(item->Task.get())->Description));
+}
+
+void Create(TMainForm& form, const QString& description)
+{
+    TPlanner* daily = form.DailyPlanner;
+    const TCellCoord cell = daily->TimeToCell(Date() + EncodeTime(10, 0, 0, 0));
+    daily->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 3});
+    QTimer::singleShot(0, qApp, [description] {
+        if (auto* dialog = qobject_cast<TTaskForm*>(QApplication::activeModalWidget())) {
+            dialog->DescEdit->setText(description);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        }
+    });
+    OpenContextMenu(daily->viewport(), QPoint(100, 100));
+    ChooseFromPopup(QStringLiteral("New task..."));
+}
+
+// Acts on the window's first paint and prints what the planners hold once
+// the work that paint started has run.
+class FirstPaintDriver : public QObject
+{
+public:
+    FirstPaintDriver(TMainForm& form, QString action) : m_form(form), m_action(std::move(action)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_started) {
+            m_started = true;
+            QTimer::singleShot(0, &m_form, [this] {
+                if (m_action.startsWith(QStringLiteral("create:")))
+                    Create(m_form, m_action.mid(7));
+                QTimer::singleShot(0, &m_form, [this] {
+                    PrintTasks("daily", m_form.DailyPlanner);
+                    PrintTasks("weekly", m_form.WeeklyPlanner);
+                    m_form.close();
+                });
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TMainForm& m_form;
+    QString m_action;
+    bool m_started = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const QString action = QString::fromLocal8Bit(argv[1]);
+    std::vector<char*> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + 2, argv + argc);
+    int count = static_cast<int>(arguments.size());
+
+    SetMessageSink([](TMessageKind, const QString& text) { Print(QStringLiteral("message: ") + QString(text).replace(u'\n', u' ')); });
+    std::unique_ptr<FirstPaintDriver> driver;
+    return RunProgram(count, arguments.data(), [&driver, action](QWidget& window) {
+        driver = std::make_unique<FirstPaintDriver>(static_cast<TMainForm&>(window), action);
+        window.installEventFilter(driver.get());
+    });
+}

@@ -1,0 +1,384 @@
+#include "Calendar.h"
+#include "CalendarStore.h"
+#include "KaObjects.h"
+#include "MainFrm.h"
+#include "MenuInput.h"
+#include "MessageRecorder.h"
+#include "PointControl.h"
+#include "ProgramFixture.h"
+#include "TaskFrm.h"
+#include "TaskOptFrm.h"
+#include "TaskRecordMapping.h"
+#include "TestMain.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Fills the task dialog once it opens and presses OK.
+void WhenTaskFormOpens(const std::function<void(TTaskForm&)>& fill, bool* ran)
+{
+    QTimer::singleShot(0, qApp, [fill, ran] {
+        auto* dialog = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
+        QVERIFY2(dialog, "the task dialog is not open");
+        *ran = true;
+        fill(*dialog);
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+}
+
+// What a planner holds, in the calendar's order: "description from - to".
+QStringList Shown(TPlanner* planner)
+{
+    QStringList tasks;
+    for (const auto& item : planner->Items().List()) {
+        const auto* task = static_cast<const TKaTaskObject*>(item->Task.get());
+        tasks << QStringLiteral("%1 %2 - %3")
+                     .arg(task->Description, ToQDateTime(task->Start).toString(QStringLiteral("HH:mm")),
+                          ToQDateTime(task->Finish).toString(QStringLiteral("HH:mm")));
+    }
+    tasks.sort();
+    return tasks;
+}
+
+QStringList Stored(const tolmeca::CalendarStore& store, int scale)
+{
+    QStringList tasks;
+    for (const tolmeca::TaskRecord& record : store.all()) {
+        TKaTaskObject task(0);
+        TaskFromRecord(task, record, scale);
+        tasks << QStringLiteral("%1 %2 - %3")
+                     .arg(task.Description, ToQDateTime(task.Start).toString(QStringLiteral("HH:mm")),
+                          ToQDateTime(task.Finish).toString(QStringLiteral("HH:mm")));
+    }
+    tasks.sort();
+    return tasks;
+}
+
+TPointControl* BoxOf(TPlanner* planner, const QString& description)
+{
+    for (const auto& item : planner->Items().List())
+        if (static_cast<TKaTaskObject*>(item->Task.get())->Description == description && !item->Points.empty())
+            return item->Points.front();
+    return nullptr;
+}
+
+tolmeca::TaskRecord TodayAt(int hour, const QString& description)
+{
+    tolmeca::TaskRecord record;
+    record.start = QDateTime(QDate::currentDate(), QTime(hour, 0));
+    record.finish = record.start.addSecs(3600);
+    record.description = description;
+    return record;
+}
+
+// Every weekday shown, so that today is in the weekly view too.
+TPlannerOptions WholeWeek()
+{
+    TPlannerOptions options = DefaultPlannerOptions();
+    options.WeekStart = 0;
+    options.WeekEnd = 6;
+    return options;
+}
+
+} // namespace
+
+class CalendarViewsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void bothPlannersShowTheStoredTasks();
+    void changeInOnePlannerReachesTheOther_data();
+    void changeInOnePlannerReachesTheOther();
+    void failedWriteShowsWhatIsStored_data();
+    void failedWriteShowsWhatIsStored();
+    void optionsAreKeptAndRestored();
+    void importReportsAndShowsTheNewTasks();
+    void exportOfTheShownWeekLeavesOtherWeeksOut();
+
+private:
+    // Opens the calendar file in a window; `seed` tasks are stored first.
+    void Open(const std::vector<tolmeca::TaskRecord>& seed, bool readOnly = false);
+    void CreateIn(TPlanner* planner, const QString& description);
+
+    std::unique_ptr<ProgramScope> m_scope;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TCalendar> m_calendar;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void CalendarViewsTest::init()
+{
+    m_scope = std::make_unique<ProgramScope>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void CalendarViewsTest::cleanup()
+{
+    CloseMainForm(m_messages, m_form);
+    m_calendar.reset();
+    m_dir.reset();
+    m_scope.reset();
+}
+
+void CalendarViewsTest::Open(const std::vector<tolmeca::TaskRecord>& seed, bool readOnly)
+{
+    const QString path = m_dir->filePath(QStringLiteral("calendar.sqlite"));
+    {
+        tolmeca::CalendarStore store(path);
+        for (const tolmeca::TaskRecord& record : seed)
+            store.add(record);
+    }
+    if (readOnly)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    m_calendar = std::make_unique<TCalendar>(std::make_unique<tolmeca::CalendarStore>(path));
+    OpenMainForm(m_messages, m_form);
+    m_form->DailyPlanner->SetOptions(WholeWeek());
+    m_form->WeeklyPlanner->SetOptions(WholeWeek());
+    m_form->AttachCalendar(m_calendar.get());
+}
+
+void CalendarViewsTest::CreateIn(TPlanner* planner, const QString& description)
+{
+    m_form->PageControl->setCurrentWidget(planner == m_form->DailyPlanner ? m_form->TabSheet1 : m_form->TabSheet2);
+    const TCellCoord cell = planner->TimeToCell(Date() + EncodeTime(14, 0, 0, 0));
+    QVERIFY(cell.Col >= 0);
+    planner->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 1});
+    bool ran = false;
+    WhenTaskFormOpens([description](TTaskForm& dialog) { dialog.DescEdit->setText(description); }, &ran);
+    OpenContextMenu(planner->viewport(), QPoint(100, 100));
+    QVERIFY(ChooseFromPopup(QStringLiteral("New task...")));
+    QVERIFY(ran);
+}
+
+void CalendarViewsTest::bothPlannersShowTheStoredTasks()
+{
+    Open({TodayAt(9, QStringLiteral("Stand-up")), TodayAt(11, QStringLiteral("Review")), TodayAt(13, QStringLiteral("Lunch"))});
+    const QStringList expected = {QStringLiteral("Lunch 13:00 - 13:45"), QStringLiteral("Review 11:00 - 11:45"),
+                                  QStringLiteral("Stand-up 09:00 - 09:45")};
+    QCOMPARE(Shown(m_form->DailyPlanner), expected);
+    QCOMPARE(Shown(m_form->WeeklyPlanner), expected);
+    QVERIFY(BoxOf(m_form->DailyPlanner, QStringLiteral("Review")));
+    m_form->PageControl->setCurrentWidget(m_form->TabSheet2);
+    QTRY_VERIFY(BoxOf(m_form->WeeklyPlanner, QStringLiteral("Review")));
+}
+
+void CalendarViewsTest::changeInOnePlannerReachesTheOther_data()
+{
+    QTest::addColumn<bool>("inWeekly");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expected");
+    const QString kept = QStringLiteral("Stand-up 09:00 - 09:45");
+    for (const bool weekly : {false, true}) {
+        const char* where = weekly ? "weekly" : "daily";
+        QTest::addRow("created in the %s planner", where)
+            << weekly << QStringLiteral("create")
+            << QStringList{QStringLiteral("New one 14:00 - 14:15"), QStringLiteral("Review 11:00 - 11:45"), kept};
+        QTest::addRow("updated in the %s planner", where)
+            << weekly << QStringLiteral("update") << QStringList{QStringLiteral("Renamed 11:00 - 11:45"), kept};
+        QTest::addRow("deleted in the %s planner", where) << weekly << QStringLiteral("delete") << QStringList{kept};
+    }
+}
+
+void CalendarViewsTest::changeInOnePlannerReachesTheOther()
+{
+    QFETCH(bool, inWeekly);
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    Open({TodayAt(9, QStringLiteral("Stand-up")), TodayAt(11, QStringLiteral("Review"))});
+    TPlanner* source = inWeekly ? m_form->WeeklyPlanner : m_form->DailyPlanner;
+    TPlanner* other = inWeekly ? m_form->DailyPlanner : m_form->WeeklyPlanner;
+    m_form->PageControl->setCurrentWidget(inWeekly ? m_form->TabSheet2 : m_form->TabSheet1);
+
+    if (change == u"create") {
+        CreateIn(source, QStringLiteral("New one"));
+    } else {
+        TPointControl* box = nullptr;
+        QTRY_VERIFY((box = BoxOf(source, QStringLiteral("Review"))));
+        bool ran = change != u"update";
+        if (change == u"update")
+            WhenTaskFormOpens([](TTaskForm& dialog) { dialog.DescEdit->setText(QStringLiteral("Renamed")); }, &ran);
+        OpenContextMenu(box, box->rect().center());
+        QVERIFY(ChooseFromPopup(change == u"update" ? QStringLiteral("Update...") : QStringLiteral("Delete")));
+        QVERIFY(ran);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(m_messages->Texts().isEmpty());
+    QCOMPARE(Stored(m_calendar->Store(), 15), expected);
+    QCOMPARE(Shown(source), expected);
+    QCOMPARE(Shown(other), expected);
+    // The other planner's boxes follow too, and an edit there reaches the same record.
+    m_form->PageControl->setCurrentWidget(inWeekly ? m_form->TabSheet1 : m_form->TabSheet2);
+    TPointControl* box = nullptr;
+    QTRY_VERIFY((box = BoxOf(other, QStringLiteral("Stand-up"))));
+    if (change != u"delete")
+        QTRY_VERIFY(BoxOf(other, change == u"create" ? QStringLiteral("New one") : QStringLiteral("Renamed")));
+    OpenContextMenu(box, box->rect().center());
+    QVERIFY(ChooseFromPopup(QStringLiteral("Delete")));
+    expected.removeLast();
+    QCOMPARE(Stored(m_calendar->Store(), 15), expected);
+    QCOMPARE(Shown(source), expected);
+}
+
+void CalendarViewsTest::failedWriteShowsWhatIsStored_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("create") << QStringLiteral("create");
+    QTest::newRow("update") << QStringLiteral("update");
+    QTest::newRow("delete") << QStringLiteral("delete");
+}
+
+void CalendarViewsTest::failedWriteShowsWhatIsStored()
+{
+    QFETCH(QString, change);
+    Open({TodayAt(11, QStringLiteral("Review"))}, true);
+    QVERIFY(m_calendar->Store().isReadOnly());
+    TPlanner* daily = m_form->DailyPlanner;
+    if (change == u"create") {
+        CreateIn(daily, QStringLiteral("New one"));
+    } else {
+        TPointControl* box = nullptr;
+        QTRY_VERIFY((box = BoxOf(daily, QStringLiteral("Review"))));
+        bool ran = change != u"update";
+        if (change == u"update")
+            WhenTaskFormOpens([](TTaskForm& dialog) {
+                dialog.DescEdit->setText(QStringLiteral("Renamed"));
+                dialog.StartTimeEdit->SetText(QStringLiteral("15:00:00"));
+                dialog.EndTimeEdit->SetText(QStringLiteral("16:00:00"));
+            }, &ran);
+        OpenContextMenu(box, box->rect().center());
+        QVERIFY(ChooseFromPopup(change == u"update" ? QStringLiteral("Update...") : QStringLiteral("Delete")));
+        QVERIFY(ran);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QStringList messages = ShownMessages(*m_messages);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("read-only")), qPrintable(messages[0]));
+    QVERIFY2(messages[0].contains(QStringLiteral("unchanged")), qPrintable(messages[0]));
+    const QStringList stored = {QStringLiteral("Review 11:00 - 11:45")};
+    QCOMPARE(Stored(m_calendar->Store(), 15), stored);
+    QCOMPARE(Shown(daily), stored);
+    QCOMPARE(Shown(m_form->WeeklyPlanner), stored);
+    // The box stands where the stored times put it.
+    TPointControl* box = BoxOf(daily, QStringLiteral("Review"));
+    QVERIFY(box);
+    const TCellCoord start = daily->TimeToCell(Date() + EncodeTime(11, 0, 0, 0));
+    int col = -1, row = -1;
+    daily->MouseToCell(box->geometry().center().x(), box->geometry().top(), col, row);
+    QCOMPARE(row, start.Row);
+}
+
+void CalendarViewsTest::optionsAreKeptAndRestored()
+{
+    Open({TodayAt(9, QStringLiteral("Stand-up"))});
+    QSettings settings(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    m_form->AttachSettings(&settings);
+    QCOMPARE(m_form->DailyPlanner->PlannerOptions(), DefaultPlannerOptions());
+
+    bool ran = false;
+    QTimer::singleShot(0, qApp, [&ran] {
+        auto* dialog = qobject_cast<TTaskOptionsForm*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        ran = true;
+        dialog->WeekStartCbx->setCurrentIndex(5);
+        dialog->WeekEndCbx->setCurrentIndex(1);
+        dialog->DayStartEdit->SetText(QStringLiteral(" 7:15:30"));
+        dialog->DayEndEdit->SetText(QStringLiteral("19:00:00"));
+        dialog->ScaleCbx->setCurrentIndex(5);
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    m_form->Options1Click();
+    QVERIFY(ran);
+    const TPlannerOptions chosen{5, 1, EncodeTime(7, 15, 30, 0), EncodeTime(19, 0, 0, 0), 60};
+    QCOMPARE(m_form->WeeklyPlanner->PlannerOptions(), chosen);
+    // The finish follows the new scale: the stored hour is now one row.
+    QCOMPARE(Shown(m_form->DailyPlanner), QStringList{QStringLiteral("Stand-up 09:00 - 09:00")});
+
+    CloseMainForm(m_messages, m_form);
+    OpenMainForm(m_messages, m_form);
+    m_form->AttachSettings(&settings);
+    QCOMPARE(m_form->DailyPlanner->PlannerOptions(), chosen);
+    QCOMPARE(m_form->WeeklyPlanner->PlannerOptions(), chosen);
+
+    // Values no planner can show fall back to their defaults, one by one.
+    settings.setValue(QStringLiteral("planner/scale"), 7);
+    settings.setValue(QStringLiteral("planner/weekStart"), 9);
+    settings.setValue(QStringLiteral("planner/dayEnd"), QStringLiteral("25:00:00"));
+    CloseMainForm(m_messages, m_form);
+    OpenMainForm(m_messages, m_form);
+    m_form->AttachSettings(&settings);
+    const TPlannerOptions defaults = DefaultPlannerOptions();
+    const TPlannerOptions partly{defaults.WeekStart, 1, EncodeTime(7, 15, 30, 0), defaults.DayEnd, defaults.Scale};
+    QCOMPARE(m_form->DailyPlanner->PlannerOptions(), partly);
+}
+
+void CalendarViewsTest::importReportsAndShowsTheNewTasks()
+{
+    Open({TodayAt(9, QStringLiteral("Stand-up"))});
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString ics = m_dir->filePath(QStringLiteral("in.ics"));
+    QFile file(ics);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                              "BEGIN:VEVENT\r\nUID:imported@example.com\r\nDTSTAMP:20240101T000000Z\r\n"
+                              "DTSTART:%1T150000\r\nDTEND:%1T160000\r\nSUMMARY:Imported\r\nEND:VEVENT\r\n"
+                              "BEGIN:VTODO\r\nUID:todo@example.com\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\nEND:VTODO\r\n"
+                              "END:VCALENDAR\r\n")
+                   .arg(day)
+                   .toUtf8());
+    file.close();
+    m_form->ImportCalendarFile(ics);
+    const QStringList expected = {QStringLiteral("Imported 15:00 - 15:45"), QStringLiteral("Stand-up 09:00 - 09:45")};
+    QCOMPARE(Shown(m_form->DailyPlanner), expected);
+    QCOMPARE(Shown(m_form->WeeklyPlanner), expected);
+    const QStringList messages = m_messages->Texts();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("1 task added")), qPrintable(messages[0]));
+    QVERIFY2(messages[0].contains(QStringLiteral("1 to-do")), qPrintable(messages[0]));
+
+    // A file that is no calendar changes nothing and says why.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a calendar\n");
+    file.close();
+    m_messages->Clear();
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_form->ImportCalendarFile(ics));
+    QCOMPARE(Shown(m_form->DailyPlanner), expected);
+}
+
+void CalendarViewsTest::exportOfTheShownWeekLeavesOtherWeeksOut()
+{
+    tolmeca::TaskRecord later = TodayAt(9, QStringLiteral("In a month"));
+    later.start = later.start.addDays(30);
+    later.finish = later.finish.addDays(30);
+    Open({TodayAt(9, QStringLiteral("This week")), later});
+    const QString week = m_dir->filePath(QStringLiteral("week.ics"));
+    const QString all = m_dir->filePath(QStringLiteral("all.ics"));
+    m_form->ExportCalendarFile(week, true);
+    m_form->ExportCalendarFile(all, false);
+    QFile weekFile(week);
+    QFile allFile(all);
+    QVERIFY(weekFile.open(QIODevice::ReadOnly));
+    QVERIFY(allFile.open(QIODevice::ReadOnly));
+    const QByteArray weekText = weekFile.readAll();
+    const QByteArray allText = allFile.readAll();
+    QVERIFY(weekText.contains("SUMMARY:This week"));
+    QVERIFY(!weekText.contains("SUMMARY:In a month"));
+    QVERIFY(allText.contains("SUMMARY:This week"));
+    QVERIFY(allText.contains("SUMMARY:In a month"));
+}
+
+TOLMECA_TEST_MAIN(CalendarViewsTest)
+#include "tst_calendarviews.moc"

@@ -1,0 +1,171 @@
+#include "CalendarStore.h"
+#include "ChildProgram.h"
+#include "RefusedCalendars.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+tolmeca::TaskRecord Task(const char* start, int minutes, const QString& description)
+{
+    tolmeca::TaskRecord task;
+    task.start = QDateTime::fromString(QLatin1String(start), QStringLiteral("yyyy-MM-dd HH:mm"));
+    task.finish = task.start.addSecs(minutes * 60);
+    task.description = description;
+    return task;
+}
+
+const QByteArray LineA = "2024-06-10 09:00\t2024-06-10 10:00\tStand-up\n";
+const QByteArray LineB = "2024-06-11 23:30\t2024-06-12 00:30\tLate call, with a tab\n";
+const QByteArray LineC = "2024-06-12 14:00\t2024-06-12 14:15\tReview\n";
+
+} // namespace
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void commands_data();
+    void commands();
+    void exportedCalendarImportsBackTheSame();
+
+private:
+    QString Expand(QString argument) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void CommandLineTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    tolmeca::CalendarStore store(m_dir->filePath(QStringLiteral("tasks.sqlite")));
+    store.add(Task("2024-06-12 14:00", 15, QStringLiteral("Review")));
+    store.add(Task("2024-06-10 09:00", 60, QStringLiteral("Stand-up")));
+    store.add(Task("2024-06-11 23:30", 60, QStringLiteral("Late call,\twith a tab")));
+    for (const auto& [name, kind] : {std::pair{"not-sqlite.sqlite", RefusedCalendar::NotSqlite},
+                                     std::pair{"cut-short.sqlite", RefusedCalendar::CutShort},
+                                     std::pair{"newer.sqlite", RefusedCalendar::NewerSchema}})
+        WriteRefusedCalendar(m_dir->filePath(QLatin1String(name)), kind);
+    QFile junk(m_dir->filePath(QStringLiteral("junk.ics")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:2024061\r\n");
+}
+
+QString CommandLineTest::Expand(QString argument) const
+{
+    return argument.replace(QStringLiteral("{dir}"), m_dir->path()).replace(QStringLiteral("{data}"), QStringLiteral(TOLMECA_TEST_DATA));
+}
+
+void CommandLineTest::commands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");  // exact, or "~text" for a part of it
+    QTest::addColumn<QByteArray>("message"); // a part of the one line on stderr
+
+    const QString cal = QStringLiteral("{dir}/tasks.sqlite");
+    const auto on = [&](QStringList more) { return QStringList{QStringLiteral("--calendar"), cal} + more; };
+
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QByteArray("~--calendar <FILE>") << QByteArray();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QByteArray("Tolmeca 0.1\n") << QByteArray();
+    QTest::newRow("list in the calendar's order") << on({QStringLiteral("list")}) << 0 << LineA + LineB + LineC << QByteArray();
+    QTest::newRow("list from a day") << on({QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-06-12")}) << 0
+                                     << LineB + LineC << QByteArray();
+    QTest::newRow("list to a day") << on({QStringLiteral("list"), QStringLiteral("--to"), QStringLiteral("2024-06-10")}) << 0
+                                   << LineA << QByteArray();
+    QTest::newRow("list of one day") << on({QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-06-11"),
+                                            QStringLiteral("--to"), QStringLiteral("2024-06-11")})
+                                     << 0 << LineB << QByteArray();
+    QTest::newRow("list of a day without tasks") << on({QStringLiteral("--from=2024-07-01"), QStringLiteral("list")}) << 0
+                                                 << QByteArray() << QByteArray();
+    QTest::newRow("list of a new calendar") << QStringList{QStringLiteral("--calendar"), QStringLiteral("{dir}/new.sqlite"), QStringLiteral("list")}
+                                            << 0 << QByteArray() << QByteArray();
+    QTest::newRow("import") << on({QStringLiteral("import"), QStringLiteral("{data}/phone-export.ics")}) << 0
+                            << QByteArray("~added") << QByteArray();
+    QTest::newRow("export") << on({QStringLiteral("export"), QStringLiteral("{dir}/out.ics")}) << 0 << QByteArray() << QByteArray();
+
+    QTest::newRow("unknown command") << on({QStringLiteral("frobnicate")}) << 2 << QByteArray() << QByteArray("Unknown command 'frobnicate'");
+    QTest::newRow("unknown option") << on({QStringLiteral("--nope"), QStringLiteral("list")}) << 2 << QByteArray()
+                                    << QByteArray("Unknown option 'nope'");
+    QTest::newRow("import without a file") << on({QStringLiteral("import")}) << 2 << QByteArray() << QByteArray("needs the .ics file");
+    QTest::newRow("one argument too many") << on({QStringLiteral("export"), QStringLiteral("a.ics"), QStringLiteral("b.ics")}) << 2
+                                           << QByteArray() << QByteArray("Unexpected argument 'b.ics'");
+    QTest::newRow("a date that is none") << on({QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-13-01")}) << 2
+                                         << QByteArray() << QByteArray("YYYY-MM-DD, not '2024-13-01'");
+    QTest::newRow("range ending before it starts")
+        << on({QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-06-12"), QStringLiteral("--to"), QStringLiteral("2024-06-11")})
+        << 2 << QByteArray() << QByteArray("is before --from");
+    QTest::newRow("a range for export") << on({QStringLiteral("export"), QStringLiteral("x.ics"), QStringLiteral("--to=2024-06-11")}) << 2
+                                        << QByteArray() << QByteArray("list command only");
+    QTest::newRow("import of a missing file") << on({QStringLiteral("import"), QStringLiteral("{dir}/missing.ics")}) << 1 << QByteArray()
+                                              << QByteArray("Nothing was imported");
+    QTest::newRow("import of a broken file") << on({QStringLiteral("import"), QStringLiteral("{dir}/junk.ics")}) << 1 << QByteArray()
+                                             << QByteArray("Nothing was imported");
+    QTest::newRow("export into a missing folder") << on({QStringLiteral("export"), QStringLiteral("{dir}/no/such/out.ics")}) << 1
+                                                  << QByteArray() << QByteArray("Could not export");
+    QTest::newRow("calendar that is no database") << QStringList{QStringLiteral("--calendar"), QStringLiteral("{dir}/not-sqlite.sqlite"), QStringLiteral("list")}
+                                                  << 1 << QByteArray() << QByteArray("not an SQLite database");
+    QTest::newRow("calendar cut short") << QStringList{QStringLiteral("--calendar"), QStringLiteral("{dir}/cut-short.sqlite"), QStringLiteral("list")}
+                                        << 1 << QByteArray() << QByteArray("damaged");
+    QTest::newRow("calendar of a newer Tolmeca") << QStringList{QStringLiteral("--calendar"), QStringLiteral("{dir}/newer.sqlite"),
+                                                                QStringLiteral("import"), QStringLiteral("{data}/phone-export.ics")}
+                                                 << 1 << QByteArray() << QByteArray("newer Tolmeca");
+    QTest::newRow("calendar in use") << on({QStringLiteral("import"), QStringLiteral("{data}/phone-export.ics"), QStringLiteral("--calendar"),
+                                            QStringLiteral("{dir}/in-use.sqlite")})
+                                     << 1 << QByteArray() << QByteArray("already in use by another Tolmeca");
+}
+
+void CommandLineTest::commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, message);
+    for (QString& argument : arguments)
+        argument = Expand(argument);
+
+    // A calendar that the test itself holds open, as a running Tolmeca would.
+    std::unique_ptr<tolmeca::CalendarStore> holder;
+    if (arguments.contains(Expand(QStringLiteral("{dir}/in-use.sqlite"))))
+        holder = std::make_unique<tolmeca::CalendarStore>(Expand(QStringLiteral("{dir}/in-use.sqlite")));
+    const qsizetype calendarAt = arguments.lastIndexOf(QStringLiteral("--calendar"));
+    const QString calendar = arguments.value(calendarAt + 1);
+    const QByteArray before = FileDigest(calendar);
+
+    const ChildRun run = RunChild(QStringLiteral(TOLMECA_EXE), arguments, m_dir->path());
+    QCOMPARE(run.ExitCode, exitCode);
+    if (output.startsWith('~'))
+        QVERIFY2(run.Output.contains(output.mid(1)), run.Output.constData());
+    else
+        QCOMPARE(run.Output, output);
+    if (exitCode == 0) {
+        QCOMPARE(run.Errors, QByteArray());
+        return;
+    }
+    QVERIFY2(run.Errors.startsWith("tolmeca: ") && run.Errors.endsWith('\n') && run.Errors.count('\n') == 1, run.Errors.constData());
+    QVERIFY2(run.Errors.contains(message), run.Errors.constData());
+    QCOMPARE(FileDigest(calendar), before);
+}
+
+void CommandLineTest::exportedCalendarImportsBackTheSame()
+{
+    const QString first = m_dir->filePath(QStringLiteral("tasks.sqlite"));
+    const QString second = m_dir->filePath(QStringLiteral("copy.sqlite"));
+    const QString ics = m_dir->filePath(QStringLiteral("all.ics"));
+    QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), first, QStringLiteral("import"),
+                                                    QStringLiteral(TOLMECA_TEST_DATA "/webcal-export.ics")}, m_dir->path()).ExitCode, 0);
+    QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), first, QStringLiteral("export"), ics}, m_dir->path()).ExitCode, 0);
+    QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), second, QStringLiteral("import"), ics}, m_dir->path()).ExitCode, 0);
+    const ChildRun original = RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), first, QStringLiteral("list")}, m_dir->path());
+    const ChildRun copy = RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), second, QStringLiteral("list")}, m_dir->path());
+    QCOMPARE(copy.ExitCode, 0);
+    QCOMPARE(copy.Output, original.Output);
+    QCOMPARE(copy.Output.count('\n'), 5);
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
