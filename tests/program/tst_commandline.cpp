@@ -71,7 +71,7 @@ void CommandLineTest::commands_data()
     const auto on = [&](QStringList more) { return QStringList{QStringLiteral("--calendar"), cal} + more; };
 
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QByteArray("~--calendar <FILE>") << QByteArray();
-    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QByteArray("Tolmeca 0.1\n") << QByteArray();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QByteArray("Tolmeca 0.2.0\n") << QByteArray();
     QTest::newRow("list in the calendar's order") << on({QStringLiteral("list")}) << 0 << LineA + LineB + LineC << QByteArray();
     QTest::newRow("list from a day") << on({QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-06-12")}) << 0
                                      << LineB + LineC << QByteArray();
