@@ -14,19 +14,18 @@ const QString DayStartKey = QStringLiteral("planner/dayStart");
 const QString DayEndKey = QStringLiteral("planner/dayEnd");
 const QString ScaleKey = QStringLiteral("planner/scale");
 
-void ReadWeekday(QSettings& settings, const QString& key, std::uint8_t& day)
+// The options record is packed, so its fields go in and out by value.
+std::uint8_t ReadWeekday(QSettings& settings, const QString& key, std::uint8_t fallback)
 {
     bool ok = false;
     const int value = settings.value(key).toInt(&ok);
-    if (ok && value >= 0 && value <= 6)
-        day = static_cast<std::uint8_t>(value);
+    return ok && value >= 0 && value <= 6 ? static_cast<std::uint8_t>(value) : fallback;
 }
 
-void ReadTime(QSettings& settings, const QString& key, TDateTime& time)
+TDateTime ReadTime(QSettings& settings, const QString& key, TDateTime fallback)
 {
     const QTime value = QTime::fromString(settings.value(key).toString(), QStringLiteral("HH:mm:ss"));
-    if (value.isValid())
-        time = EncodeTime(value.hour(), value.minute(), value.second(), 0);
+    return value.isValid() ? EncodeTime(value.hour(), value.minute(), value.second(), 0) : fallback;
 }
 
 QString TimeText(TDateTime time)
@@ -41,10 +40,10 @@ QString TimeText(TDateTime time)
 TPlannerOptions ReadPlannerOptions(QSettings& settings)
 {
     TPlannerOptions options = DefaultPlannerOptions();
-    ReadWeekday(settings, WeekStartKey, options.WeekStart);
-    ReadWeekday(settings, WeekEndKey, options.WeekEnd);
-    ReadTime(settings, DayStartKey, options.DayStart);
-    ReadTime(settings, DayEndKey, options.DayEnd);
+    options.WeekStart = ReadWeekday(settings, WeekStartKey, options.WeekStart);
+    options.WeekEnd = ReadWeekday(settings, WeekEndKey, options.WeekEnd);
+    options.DayStart = ReadTime(settings, DayStartKey, options.DayStart);
+    options.DayEnd = ReadTime(settings, DayEndKey, options.DayEnd);
     bool ok = false;
     const int scale = settings.value(ScaleKey).toInt(&ok);
     if (ok && std::find(ScaleValues.begin(), ScaleValues.end(), scale) != ScaleValues.end())
