@@ -151,9 +151,7 @@ const std::vector<std::vector<int>>& TTaskItems::Groups()
     // placed where its times say: once any time was written, comparing the
     // times, linear and far cheaper than grouping, tells whether one changed.
     const std::uint64_t writes = TTaskTime::Writes();
-    const bool written = writes != m_timeWrites;
-    m_timeWrites = writes;
-    if (!m_groupsValid || (written && !SpansUnchanged())) {
+    if (!m_groupsValid || (writes != m_timeWrites && !SpansUnchanged())) {
         std::vector<const TTaskObject*> tasks;
         std::vector<TTaskSpan> spans;
         tasks.reserve(m_list.size());
@@ -169,6 +167,8 @@ const std::vector<std::vector<int>>& TTaskItems::Groups()
         m_groupsValid = true;
         m_shownValid = false;
     }
+    // Only once the times passed: a refused time is refused again next time.
+    m_timeWrites = writes;
     return m_groups;
 }
 

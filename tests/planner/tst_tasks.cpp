@@ -1195,11 +1195,14 @@ void TestTasks::timesOutsideTheCalendar()
     // before it changes anything.
     kept->Task->Start = start;
     kept->Task->Finish = finish;
-    try {
-        m_planner->Items().Arrange();
-        QFAIL("arranged a task with such times");
-    } catch (const Exception& e) {
-        QCOMPARE(e.Message(), message);
+    // Refused every time, not only the first.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            m_planner->Items().Arrange();
+            QFAIL("arranged a task with such times");
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), message);
+        }
     }
     QCOMPARE(kept->Points.size(), size_t(1));
     QCOMPARE(box->geometry(), place);
