@@ -21,10 +21,14 @@ TPointControl::TPointControl(TPlanner* planner) : QFrame(nullptr), m_planner(pla
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TPointControl::CreatePopupMenu()
+QMenu* TPointControl::PopupMenu() const
 {
-    m_popupMenu = new QMenu(this);
-    connect(m_popupMenu, &QMenu::aboutToShow, this, &TPointControl::DoPopup);
+    if (!m_popupMenu) {
+        auto* self = const_cast<TPointControl*>(this);
+        m_popupMenu = new QMenu(self);
+        connect(m_popupMenu, &QMenu::aboutToShow, self, &TPointControl::DoPopup);
+    }
+    return m_popupMenu;
 }
 
 void TPointControl::Park()
@@ -100,11 +104,7 @@ void TPointControl::MouseDown()
 
 void TPointControl::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!m_popupMenu) {
-        QFrame::contextMenuEvent(event);
-        return;
-    }
-    m_popupMenu->popup(event->globalPos());
+    PopupMenu()->popup(event->globalPos());
     event->accept();
 }
 

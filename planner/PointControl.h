@@ -17,13 +17,13 @@ public:
     explicit TPointControl(TPlanner* planner);
 
     TPlanner* Planner() const { return m_planner; }
-    QMenu* PopupMenu() const { return m_popupMenu; }
+    // The box's context menu, rebuilt each time it opens; made when first
+    // asked for, since most boxes are never right-clicked.
+    QMenu* PopupMenu() const;
 
     TTaskItem* Item = nullptr;
     int Col = -1;
 
-    // Makes the box's context menu, rebuilt each time it opens.
-    void CreatePopupMenu();
     // Lets a hidden box go of what Qt keeps for a shown widget, so that moving
     // it costs next to nothing until it shows again.
     void Park();
@@ -40,7 +40,7 @@ private:
     void DoMenuClick(int tag);
 
     TPlanner* m_planner;
-    QMenu* m_popupMenu = nullptr;
+    mutable QMenu* m_popupMenu = nullptr;
 };
 
 // The one way a box is freed: hidden, taken off the planner's client area at

@@ -15,9 +15,31 @@ void CheckTimes(const TTaskObject& task)
         throw Exception(QStringLiteral("A task's start or finish is not a valid date and time"));
 }
 
+TTaskSpan SpanOf(const TTaskObject& task)
+{
+    return {task.Start.Value(), task.Finish.Value()};
+}
+
+// Compared by their bit patterns: a kept time is never a NaN, and a changed
+// time of any kind differs.
+bool SameSpan(const TTaskSpan& a, const TTaskSpan& b)
+{
+    return std::bit_cast<std::uint64_t>(a.Start) == std::bit_cast<std::uint64_t>(b.Start)
+           && std::bit_cast<std::uint64_t>(a.Finish) == std::bit_cast<std::uint64_t>(b.Finish);
+}
+
+// More changed or new tasks than this, and more than an eighth of all, are
+// grouped together with all others rather than one by one.
+constexpr size_t OneByOneLimit = 64;
+
+bool RebuildFor(size_t changed, size_t count)
+{
+    return changed > OneByOneLimit && changed > count / 8;
+}
+
 } // namespace
 
-TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner) {}
+TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner), m_seenWrites(TTaskTime::Writes()) {}
 
 TTaskItems::~TTaskItems()
 {
@@ -41,16 +63,12 @@ void TTaskItems::AddTask()
             FreeTaskItem(item);
             return;
         }
-        m_list.push_back(std::move(item));
+        Append(std::move(item));
         appended = true;
-        TasksChanged();
         Arrange();
     } catch (...) {
-        if (appended) {
-            item = std::move(m_list.back());
-            m_list.pop_back();
-            TasksChanged();
-        }
+        if (appended)
+            item = Take(m_list.size() - 1);
         FreeTaskItem(item);
         throw;
     }
@@ -61,6 +79,7 @@ void TTaskItems::AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks)
     for (const auto& task : tasks)
         if (task)
             CheckTimes(*task);
+    const size_t first = m_list.size();
     m_list.reserve(m_list.size() + tasks.size());
     for (auto& task : tasks) {
         if (!task)
@@ -70,7 +89,19 @@ void TTaskItems::AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks)
         item->Task = std::move(task);
         m_list.push_back(std::move(item));
     }
-    TasksChanged();
+    m_drawFailure.clear();
+    if (RebuildFor(m_list.size() - first, m_list.size())) {
+        // The kept tasks with the times the index holds: a refused time
+        // waits in them for the next Arrange.
+        std::vector<TTaskSpan> spans;
+        spans.reserve(m_list.size());
+        for (size_t i = 0; i < m_list.size(); ++i)
+            spans.push_back(i < first ? m_index.Span(m_keys[i]) : SpanOf(*m_list[i]->Task));
+        Rebuild(spans);
+    } else {
+        for (size_t i = first; i < m_list.size(); ++i)
+            Register(i, m_index.Add(SpanOf(*m_list[i]->Task)));
+    }
     if (m_planner->HandleAllocated() && m_planner->ParentHandleAllocated())
         Arrange();
 }
@@ -83,10 +114,13 @@ void TTaskItems::DeleteTask(TTaskObject* aTask)
         return;
     m_planner->UnselectTask(aTask);
     m_planner->SelectedItem = nullptr;
-    std::unique_ptr<TTaskItem> item = std::move(*it);
-    m_list.erase(it);
+    // The handler may have changed the list.
+    const auto found = std::find_if(m_list.begin(), m_list.end(),
+                                    [aTask](const auto& item) { return item->Task.get() == aTask; });
+    if (found == m_list.end())
+        return;
+    std::unique_ptr<TTaskItem> item = Take(static_cast<size_t>(found - m_list.begin()));
     FreeTaskItem(item);
-    TasksChanged();
     Arrange();
 }
 
@@ -99,19 +133,23 @@ void TTaskItems::Clear()
     for (auto& item : m_list)
         FreeTaskItem(item);
     m_list.clear();
-    TasksChanged();
+    m_boxed.clear();
+    m_pending.clear();
+    m_checkAll = false;
+    Rebuild({});
+    m_drawFailure.clear();
 }
 
 void TTaskItems::ClearPoints()
 {
-    for (auto& item : m_list)
+    for (TTaskItem* item : m_boxed)
         ClearTaskItemPoints(*item);
+    m_boxed.clear();
     m_shownValid = false;
 }
 
 void TTaskItems::TasksChanged()
 {
-    m_groupsValid = false;
     m_shownValid = false;
     m_drawFailure.clear();
 }
@@ -129,57 +167,139 @@ bool TTaskItems::TasksOverlap(const TTaskItem& A, const TTaskItem& B)
     return SpansOverlap({A.Task->Start, A.Task->Finish}, {B.Task->Start, B.Task->Finish});
 }
 
-bool TTaskItems::SpansUnchanged() const
+void TTaskItems::Append(std::unique_ptr<TTaskItem> item)
 {
-    if (m_groupedTasks.size() != m_list.size())
-        return false;
-    // The bit patterns, compared without branches: a kept time is never a NaN,
-    // and a changed time of any kind differs. Grouping anew checks the times.
-    std::uint64_t differ = 0;
-    for (size_t i = 0; i < m_groupedTasks.size(); ++i) {
-        const TTaskObject& task = *m_groupedTasks[i];
-        const TTaskSpan& span = m_groupedSpans[i];
-        differ |= (std::bit_cast<std::uint64_t>(task.Start.Value()) ^ std::bit_cast<std::uint64_t>(span.Start))
-                  | (std::bit_cast<std::uint64_t>(task.Finish.Value()) ^ std::bit_cast<std::uint64_t>(span.Finish));
+    CheckTimes(*item->Task);
+    m_list.push_back(std::move(item));
+    Register(m_list.size() - 1, m_index.Add(SpanOf(*m_list.back()->Task)));
+    m_drawFailure.clear();
+}
+
+std::unique_ptr<TTaskItem> TTaskItems::Take(size_t index)
+{
+    std::unique_ptr<TTaskItem> item = std::move(m_list[index]);
+    const int key = m_keys[index];
+    m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(index));
+    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
+    m_index.Remove(key);
+    m_itemOfKey[static_cast<size_t>(key)] = nullptr;
+    m_keyOfTime.erase(&item->Task->Start);
+    m_keyOfTime.erase(&item->Task->Finish);
+    std::erase(m_boxed, item.get());
+    std::erase(m_pending, item.get());
+    m_drawFailure.clear();
+    return item;
+}
+
+void TTaskItems::Register(size_t index, int key)
+{
+    if (m_keys.size() <= index)
+        m_keys.resize(index + 1);
+    m_keys[index] = key;
+    if (m_itemOfKey.size() <= static_cast<size_t>(key))
+        m_itemOfKey.resize(static_cast<size_t>(key) + 1);
+    TTaskItem* item = m_list[index].get();
+    m_itemOfKey[static_cast<size_t>(key)] = item;
+    m_keyOfTime[&item->Task->Start] = key;
+    m_keyOfTime[&item->Task->Finish] = key;
+}
+
+void TTaskItems::Rebuild(const std::vector<TTaskSpan>& spans)
+{
+    m_index.Reset(spans);
+    m_keys.clear();
+    m_itemOfKey.clear();
+    m_keyOfTime.clear();
+    m_keys.reserve(m_list.size());
+    m_itemOfKey.reserve(m_list.size());
+    m_keyOfTime.reserve(2 * m_list.size());
+    for (size_t i = 0; i < m_list.size(); ++i)
+        Register(i, static_cast<int>(i));
+}
+
+int TTaskItems::KeyOf(const TTaskItem& item) const
+{
+    return m_keyOfTime.at(&item.Task->Start);
+}
+
+void TTaskItems::SyncTimes()
+{
+    // Only the tasks whose times were written since are looked at, unless the
+    // log has lost some of those writes.
+    const std::uint64_t writes = TTaskTime::Writes();
+    const bool all = m_checkAll || writes - m_seenWrites > TTaskTime::LogSize;
+    std::vector<int> changed;
+    auto consider = [&](int key) {
+        if (!SameSpan(SpanOf(*m_itemOfKey[static_cast<size_t>(key)]->Task), m_index.Span(key)))
+            changed.push_back(key);
+    };
+    if (all) {
+        for (int key : m_keys)
+            consider(key);
+    } else {
+        for (const TTaskItem* item : m_pending)
+            consider(KeyOf(*item));
+        for (std::uint64_t write = m_seenWrites; write < writes; ++write)
+            if (const auto it = m_keyOfTime.find(TTaskTime::Written(write)); it != m_keyOfTime.end())
+                consider(it->second);
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     }
-    return differ == 0;
+    m_seenWrites = writes;
+    // A refused time is refused again at every Arrange until it changes.
+    for (int key : changed) {
+        try {
+            CheckTimes(*m_itemOfKey[static_cast<size_t>(key)]->Task);
+        } catch (...) {
+            m_checkAll = all;
+            m_pending.clear();
+            if (!all)
+                for (int k : changed)
+                    m_pending.push_back(m_itemOfKey[static_cast<size_t>(k)]);
+            throw;
+        }
+    }
+    m_checkAll = false;
+    m_pending.clear();
+    if (changed.empty())
+        return;
+    m_drawFailure.clear();
+    if (RebuildFor(changed.size(), m_list.size())) {
+        std::vector<TTaskSpan> spans;
+        spans.reserve(m_list.size());
+        for (const auto& item : m_list)
+            spans.push_back(SpanOf(*item->Task));
+        Rebuild(spans);
+        return;
+    }
+    for (int key : changed)
+        m_index.Change(key, SpanOf(*m_itemOfKey[static_cast<size_t>(key)]->Task));
 }
 
 const std::vector<std::vector<int>>& TTaskItems::Groups()
 {
-    // A task whose times the application changed without a word is still
-    // placed where its times say: once any time was written, comparing the
-    // times, linear and far cheaper than grouping, tells whether one changed.
-    const std::uint64_t writes = TTaskTime::Writes();
-    if (!m_groupsValid || (writes != m_timeWrites && !SpansUnchanged())) {
-        std::vector<const TTaskObject*> tasks;
-        std::vector<TTaskSpan> spans;
-        tasks.reserve(m_list.size());
-        spans.reserve(m_list.size());
-        for (const auto& item : m_list) {
-            CheckTimes(*item->Task);
-            tasks.push_back(item->Task.get());
-            spans.push_back({item->Task->Start.Value(), item->Task->Finish.Value()});
-        }
-        m_groups = GroupOverlappingTasks(spans);
-        m_groupedTasks = std::move(tasks);
-        m_groupedSpans = std::move(spans);
-        m_groupsValid = true;
-        m_shownValid = false;
+    SyncTimes();
+    if (m_groupsVersion != m_index.Version()) {
+        std::vector<int> indexOfKey(m_itemOfKey.size());
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            indexOfKey[static_cast<size_t>(m_keys[i])] = static_cast<int>(i);
+        m_groups = m_index.Groups();
+        for (std::vector<int>& group : m_groups)
+            for (int& member : group)
+                member = indexOfKey[static_cast<size_t>(member)];
+        m_groupsVersion = m_index.Version();
     }
-    // Only once the times passed: a refused time is refused again next time.
-    m_timeWrites = writes;
     return m_groups;
 }
 
-void TTaskItems::UpdateShownGroups()
+void TTaskItems::Arrange()
 {
+    SyncTimes();
     // Without tasks the grid's dates are never read, so a planner not laid out
     // yet can still be arranged.
-    if (m_groups.empty()) {
-        m_shownGroups.clear();
+    if (m_list.empty()) {
+        m_shownColumnCount = 0;
         m_shownValid = false;
-        m_shownColumnsValid = false;
         return;
     }
     // The days are read back from the column headers; unchanged headers, as
@@ -187,115 +307,98 @@ void TTaskItems::UpdateShownGroups()
     QStringList headers;
     for (int c = 2; c < m_planner->ColCount(); ++c)
         headers.append(m_planner->Cells(c, 0));
-    if (m_shownValid && headers == m_columnHeaders)
-        return;
-    std::vector<int> days;
-    for (int c = 2; c < m_planner->ColCount(); ++c)
-        days.push_back(DateOf(m_planner->ColDate(c)));
-    const bool sameDays = days == m_columnDays;
-    m_columnHeaders = std::move(headers);
-    m_columnDays = std::move(days);
-    if (m_shownValid && sameDays)
-        return;
-    m_shownColumnsValid = false;
-    m_shownGroups.clear();
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        // The columns where a member may get a box or already has one.
-        std::uint32_t columns = 0;
-        for (int i : m_groups[g]) {
-            const TTaskItem& item = *m_list[static_cast<size_t>(i)];
-            for (size_t c = 0; c < m_columnDays.size(); ++c)
-                if (DateOf(item.Task->Start) <= m_columnDays[c] && DateOf(item.Task->Finish) >= m_columnDays[c])
-                    columns |= 1U << (c + 2);
-            for (const TPointControl* box : item.Points)
-                if (box->Col >= 0 && box->Col < 32)
-                    columns |= 1U << box->Col;
-        }
-        if (columns)
-            m_shownGroups.push_back({static_cast<int>(g), columns});
+    if (headers != m_columnHeaders) {
+        std::vector<int> days;
+        for (int c = 2; c < m_planner->ColCount(); ++c)
+            days.push_back(DateOf(m_planner->ColDate(c)));
+        m_columnHeaders = std::move(headers);
+        m_columnDays = std::move(days);
+        m_shownValid = false;
     }
-    m_shownValid = true;
+    if (!m_shownValid || m_shownVersion != m_index.Version() || m_shownFreed != FreedPointCount()) {
+        m_shownValid = false;
+        CollectColumns();
+        m_shownValid = true;
+        m_shownVersion = m_index.Version();
+        m_shownFreed = FreedPointCount();
+    }
+    for (size_t i = 0; i < m_shownColumnCount; ++i)
+        ArrangeColumn(m_shownColumns[i]);
 }
 
-void TTaskItems::Arrange()
+void TTaskItems::CollectColumns()
 {
-    // Only the columns where a group can have boxes are visited: the others
-    // would get none, so a scroll costs in proportion to what is shown.
-    Groups();
-    UpdateShownGroups();
-    if (m_shownValid && m_shownColumnsValid && m_shownColumnsFreed == FreedPointCount()) {
-        for (size_t i = 0; i < m_shownColumnCount; ++i)
-            ArrangeColumn(m_shownColumns[i]);
-        return;
-    }
-    m_shownColumnsValid = false;
+    // Only the tasks of the shown days, found through the index, and those
+    // with a box left from before: a view costs what it shows.
+    std::sort(m_boxed.begin(), m_boxed.end());
+    m_boxed.erase(std::unique(m_boxed.begin(), m_boxed.end()), m_boxed.end());
+    std::erase_if(m_boxed, [](const TTaskItem* item) { return item->Points.empty(); });
     m_shownColumnCount = 0;
-    for (const auto& [group, columns] : m_shownGroups)
-        ArrangeGroup(m_groups[static_cast<size_t>(group)], columns);
-    m_shownColumnsValid = m_shownValid;
-    m_shownColumnsFreed = FreedPointCount();
-}
-
-void TTaskItems::ArrangeGroup(const std::vector<int>& group, std::uint32_t columns)
-{
-    for (int c = 2; c < m_planner->ColCount(); ++c) {
-        if (!(columns & (1U << c)))
-            continue;
-        const int d = m_columnDays[static_cast<size_t>(c - 2)];
-        for (int i : group) {
-            TTaskItem& item = *m_list[static_cast<size_t>(i)];
-            if (DateOf(item.Task->Start) <= d && DateOf(item.Task->Finish) >= d)
-                AddPoint(item, c);
+    std::vector<int> keys;
+    for (int col = 2; col < m_planner->ColCount(); ++col) {
+        const int day = m_columnDays[static_cast<size_t>(col - 2)];
+        keys.clear();
+        m_index.ForEachOnDay(day, [&keys](int key) { keys.push_back(key); });
+        for (const TTaskItem* item : m_boxed)
+            if (std::any_of(item->Points.begin(), item->Points.end(),
+                            [col](const TPointControl* box) { return box->Col == col; }))
+                keys.push_back(KeyOf(*item));
+        std::sort(keys.begin(), keys.end(), [this](int a, int b) {
+            const std::uint64_t groupA = m_index.GroupOrder(m_index.GroupOf(a));
+            const std::uint64_t groupB = m_index.GroupOrder(m_index.GroupOf(b));
+            return groupA != groupB ? groupA < groupB : m_index.RankOf(a) < m_index.RankOf(b);
+        });
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        TColumnBoxes* column = nullptr;
+        for (int key : keys) {
+            const std::uint64_t order = m_index.GroupOrder(m_index.GroupOf(key));
+            if (!column || column->GroupOrder != order) {
+                if (m_shownColumnCount == m_shownColumns.size())
+                    m_shownColumns.emplace_back();
+                column = &m_shownColumns[m_shownColumnCount++];
+                column->Col = col;
+                column->GroupOrder = order;
+                column->Boxes.clear();
+            }
+            const TTaskItem& item = *m_itemOfKey[static_cast<size_t>(key)];
+            const auto box = std::find_if(item.Points.begin(), item.Points.end(),
+                                          [col](const TPointControl* b) { return b->Col == col; });
+            // A box left from before the task's times changed keeps its place
+            // in the column, hidden.
+            const TTaskObject& task = *item.Task;
+            TColumnBox place{key, box == item.Points.end() ? nullptr : *box,
+                             DateOf(task.Start) <= day && DateOf(task.Finish) >= day, 0, 0};
+            if (place.OnDay) {
+                place.StartRow =
+                    DateOf(task.Start) == day ? m_planner->TimeToCell(task.Start).Row : m_planner->FixedRows();
+                place.FinishRow =
+                    DateOf(task.Finish) == day ? m_planner->TimeToCell(task.Finish).Row : m_planner->RowCount() - 1;
+            }
+            column->Boxes.push_back(place);
         }
-        ArrangeColumn(CollectColumn(group, c));
     }
+    // Boxes are made group by group, as the groups stand in the list, so that
+    // where boxes meet the same one lies on top whatever the days.
+    std::stable_sort(m_shownColumns.begin(), m_shownColumns.begin() + static_cast<std::ptrdiff_t>(m_shownColumnCount),
+                     [](const TColumnBoxes& a, const TColumnBoxes& b) { return a.GroupOrder < b.GroupOrder; });
 }
 
-void TTaskItems::AddPoint(TTaskItem& item, int col)
+TPointControl* TTaskItems::AddPoint(TTaskItem& item, int col)
 {
-    if (std::any_of(item.Points.begin(), item.Points.end(), [col](const TPointControl* box) { return box->Col == col; }))
-        return;
     auto* box = new TPointControl(m_planner);
     box->hide();
     box->setParent(m_planner->viewport());
     box->Col = col;
     box->Item = &item;
-    box->CreatePopupMenu();
+    if (item.Points.empty())
+        m_boxed.push_back(&item);
     item.Points.push_back(box);
+    return box;
 }
 
-TTaskItems::TColumnBoxes& TTaskItems::CollectColumn(const std::vector<int>& group, int col)
+void TTaskItems::ArrangeColumn(TColumnBoxes& column)
 {
-    // The lists are reused from one full arrangement to the next.
-    if (m_shownColumnCount == m_shownColumns.size())
-        m_shownColumns.emplace_back();
-    TColumnBoxes& column = m_shownColumns[m_shownColumnCount++];
-    column.Col = col;
-    column.Boxes.clear();
-    const int d = m_columnDays[static_cast<size_t>(col - 2)];
-    for (int i : group) {
-        const TTaskItem& item = *m_list[static_cast<size_t>(i)];
-        const auto it = std::find_if(item.Points.begin(), item.Points.end(),
-                                     [col](const TPointControl* box) { return box->Col == col; });
-        if (it == item.Points.end())
-            continue;
-        // A box left from before the task's times changed keeps its place in
-        // the column, hidden.
-        const TTaskObject& task = *item.Task;
-        TColumnBox box{*it, DateOf(task.Start) <= d && DateOf(task.Finish) >= d, 0, 0};
-        if (box.OnDay) {
-            box.StartRow = DateOf(task.Start) == d ? m_planner->TimeToCell(task.Start).Row : m_planner->FixedRows();
-            box.FinishRow =
-                DateOf(task.Finish) == d ? m_planner->TimeToCell(task.Finish).Row : m_planner->RowCount() - 1;
-        }
-        column.Boxes.push_back(box);
-    }
-    return column;
-}
-
-void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
-{
-    const std::vector<TColumnBox>& boxes = column.Boxes;
+    std::vector<TColumnBox>& boxes = column.Boxes;
     const int col = column.Col;
     if (boxes.empty())
         return;
@@ -308,10 +411,11 @@ void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
     const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
     const int clientHeight = m_planner->ClientHeight();
     for (size_t k = 0; k < boxes.size(); ++k) {
-        const TColumnBox& placed = boxes[k];
+        TColumnBox& placed = boxes[k];
         TPointControl* box = placed.Box;
         if (!placed.OnDay) {
-            box->hide();
+            if (box)
+                box->hide();
             continue;
         }
         int top = 0, height = 0;
@@ -324,6 +428,12 @@ void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
         }
         const QRect bounds(columnLeft + width * static_cast<int>(k) + 10, top, std::max(width, 0),
                            std::max(height, 0));
+        // A place without area gets no box until it has some.
+        if (!box) {
+            if (bounds.isEmpty())
+                continue;
+            box = placed.Box = AddPoint(*m_itemOfKey[static_cast<size_t>(placed.Key)], col);
+        }
         // A box without area or below the client area looks the same hidden,
         // and a hidden box is moved without any repainting or clipping: boxes
         // out of sight cost nothing on every further scroll.

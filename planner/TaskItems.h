@@ -1,12 +1,14 @@
 #pragma once
 
 #include "TaskGrouping.h"
+#include "TaskIndex.h"
 #include "TaskObject.h"
 
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TPlanner;
@@ -39,8 +41,9 @@ public:
     void ClearPoints();
     // Groups the tasks and makes and places their boxes for the current layout.
     void Arrange();
-    // Forgets the groups; Arrange also notices by itself when a task's Start
-    // or Finish changed.
+    // Tells that tasks changed in a way the planner cannot see, such as what
+    // they draw. Arrange notices by itself when a task's Start or Finish
+    // changed.
     void TasksChanged();
 
     // Whether a task's drawing failed with this message for the first time
@@ -54,54 +57,69 @@ public:
     const std::vector<std::vector<int>>& Groups();
 
 private:
-    // A box of a day column with the rows its task covers on that day, which
-    // stay while the times, the days and the scale do.
+    // A place in a day column with the rows its task covers on that day,
+    // which stay while the times, the days and the scale do. A task gets its
+    // box once the place has area.
     struct TColumnBox
     {
+        int Key = 0;
         TPointControl* Box = nullptr;
         bool OnDay = false;
         int StartRow = 0;
         int FinishRow = 0;
     };
-    // The boxes of one group in one day column, in group order.
+    // The places of one group in one day column, in group order.
     struct TColumnBoxes
     {
         int Col = 0;
+        std::uint64_t GroupOrder = 0;
         std::vector<TColumnBox> Boxes;
     };
 
-    void AddPoint(TTaskItem& item, int col);
-    void ArrangeGroup(const std::vector<int>& group, std::uint32_t columns);
-    TColumnBoxes& CollectColumn(const std::vector<int>& group, int col);
-    void ArrangeColumn(const TColumnBoxes& column);
-    void UpdateShownGroups();
-    // Whether the times are those the groups were made from.
-    bool SpansUnchanged() const;
+    // Keeps an item at the end of the list; refuses it, keeping nothing, when
+    // a time is not a valid date and time.
+    void Append(std::unique_ptr<TTaskItem> item);
+    // Takes the item at the index out of the list.
+    std::unique_ptr<TTaskItem> Take(size_t index);
+    void Register(size_t index, int key);
+    // The index made anew from these times of the listed tasks, in list order.
+    void Rebuild(const std::vector<TTaskSpan>& spans);
+    int KeyOf(const TTaskItem& item) const;
+    // Brings the index up to the tasks' present times.
+    void SyncTimes();
+    void CollectColumns();
+    void ArrangeColumn(TColumnBoxes& column);
+    TPointControl* AddPoint(TTaskItem& item, int col);
 
     TPlanner* m_planner;
     std::vector<std::unique_ptr<TTaskItem>> m_list;
-
-    // The groups depend only on the tasks' times, so they are kept while the
-    // times they were made from stay; the groups that can have boxes depend on
-    // the shown days too.
-    bool m_groupsValid = false;
-    // The tasks and times the groups were made from, side by side, so that
-    // the check reads each task once.
-    std::vector<const TTaskObject*> m_groupedTasks;
-    std::uint64_t m_timeWrites = 0;
-    std::vector<TTaskSpan> m_groupedSpans;
+    // The index's key of every listed item, side by side with List, and the
+    // item of every key.
+    std::vector<int> m_keys;
+    std::vector<TTaskItem*> m_itemOfKey;
+    // The key of every listed task's Start and Finish, for the times written.
+    std::unordered_map<const TTaskTime*, int> m_keyOfTime;
+    tolmeca::TTaskIndex m_index;
+    // How many time writes the index has seen, and the items whose written
+    // times were refused, to be checked again.
+    std::uint64_t m_seenWrites = 0;
+    bool m_checkAll = false;
+    std::vector<TTaskItem*> m_pending;
     std::vector<std::vector<int>> m_groups;
+    std::uint64_t m_groupsVersion = ~std::uint64_t{0};
+    // Every item given a box since the boxes were last cleared; some may have
+    // lost theirs since.
+    std::vector<TTaskItem*> m_boxed;
+
     QStringList m_columnHeaders;
     std::vector<int> m_columnDays;
-    // Groups that can have boxes, with a bit set for each such column.
-    std::vector<std::pair<int, std::uint32_t>> m_shownGroups;
-    bool m_shownValid = false;
-    // The boxes of the shown groups, column by column, as the last full
-    // arrangement made them: while the groups, the shown days and the boxes
-    // stay, a scroll only places them again.
+    // The places of the shown days, column by column, as the last full
+    // arrangement collected them: while the groups, the shown days and the
+    // boxes stay, a scroll only places them again.
     std::vector<TColumnBoxes> m_shownColumns;
     size_t m_shownColumnCount = 0;
-    bool m_shownColumnsValid = false;
-    std::uint64_t m_shownColumnsFreed = 0;
+    bool m_shownValid = false;
+    std::uint64_t m_shownVersion = 0;
+    std::uint64_t m_shownFreed = 0;
     QString m_drawFailure;
 };

@@ -1,9 +1,42 @@
 #include "LiteralGrouping.h"
+#include "Planner.h"
 #include "TaskGrouping.h"
+#include "TaskIndex.h"
 #include "TaskItems.h"
 #include "TestMain.h"
 
 #include <QRandomGenerator>
+#include <set>
+
+namespace {
+
+// A day well after the calendar's start, so that whole days truncate alike.
+constexpr double Base = 45000;
+
+// A task on quarter-hour slots: ties, touching ends and zero lengths are
+// common, one in ten has its start after its finish, and longPercent of them
+// run up to two months.
+TTaskSpan RandomSpan(QRandomGenerator& random, int width, int longPercent)
+{
+    const double start = random.bounded(width);
+    double finish = start + random.bounded(4);
+    if (random.bounded(100) < longPercent)
+        finish = start + random.bounded(96 * 60);
+    if (random.bounded(100) < 10)
+        finish = start - 1 - random.bounded(3);
+    return {Base + start / 96, Base + finish / 96};
+}
+
+// The groups of the listed spans' keys as indices into the list.
+std::vector<std::vector<int>> AsIndices(std::vector<std::vector<int>> groups, const std::vector<int>& keys)
+{
+    for (auto& group : groups)
+        for (int& member : group)
+            member = static_cast<int>(std::find(keys.begin(), keys.end(), member) - keys.begin());
+    return groups;
+}
+
+} // namespace
 
 // Random task lists must give the same groups, in the same order and with the
 // same member order, as the reference grouping.
@@ -104,6 +137,108 @@ private slots:
             const auto fast = GroupOverlappingTasks(spans);
             if (fast != literal)
                 QFAIL(qPrintable(QStringLiteral("groups differ for seed %1").arg(seed)));
+        }
+    }
+
+    void randomEditsMatchTheReference_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("longPercent");
+        QTest::newRow("crowded, many ties") << 12 << 0;
+        QTest::newRow("one day, chains forming and breaking") << 96 << 0;
+        QTest::newRow("weeks, some tasks over a month") << 96 * 21 << 8;
+    }
+
+    // Tasks added, removed and moved one at a time keep the groups, their
+    // order and their members' order of grouping all tasks at once, and every
+    // day finds exactly the tasks that cover it.
+    void randomEditsMatchTheReference()
+    {
+        QFETCH(int, width);
+        QFETCH(int, longPercent);
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            QRandomGenerator random(seed);
+            tolmeca::TTaskIndex index;
+            std::vector<TTaskSpan> spans;
+            std::vector<int> keys;
+            for (int step = 0; step < 200; ++step) {
+                const quint32 operation = random.bounded(10);
+                const size_t at = spans.empty() ? 0 : random.bounded(static_cast<quint32>(spans.size()));
+                if (spans.empty() || operation < 5) {
+                    spans.push_back(RandomSpan(random, width, longPercent));
+                    keys.push_back(index.Add(spans.back()));
+                } else if (operation < 8) {
+                    index.Remove(keys[at]);
+                    spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(at));
+                    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(at));
+                } else {
+                    spans[at] = RandomSpan(random, width, longPercent);
+                    index.Change(keys[at], spans[at]);
+                }
+                const QString where = QStringLiteral("seed %1, step %2").arg(seed).arg(step);
+                if (AsIndices(index.Groups(), keys) != LiteralGroupOverlappingTasks(spans))
+                    QFAIL(qPrintable(QStringLiteral("groups differ at %1").arg(where)));
+                if (index.Count() != static_cast<int>(spans.size()))
+                    QFAIL(qPrintable(QStringLiteral("count differs at %1").arg(where)));
+                const int day = static_cast<int>(Base) + static_cast<int>(random.bounded(width / 96 + 62));
+                std::multiset<int> found, covering;
+                index.ForEachOnDay(day, [&found](int key) { found.insert(key); });
+                for (size_t i = 0; i < spans.size(); ++i)
+                    if (DateOf(spans[i].Start) <= day && DateOf(spans[i].Finish) >= day)
+                        covering.insert(keys[i]);
+                if (found != covering)
+                    QFAIL(qPrintable(QStringLiteral("the tasks of day %1 differ at %2").arg(day).arg(where)));
+            }
+        }
+    }
+
+    // The planner's own list follows tasks kept one by one or many at once,
+    // deleted, and moved by writing their times, also past what the log of
+    // written times holds.
+    void itemsFollowEveryKindOfEdit()
+    {
+        for (quint32 seed = 1; seed <= 12; ++seed) {
+            QRandomGenerator random(seed);
+            TPlanner planner;
+            planner.SetDate(Base);
+            planner.SetPlannerType(ptWeekly);
+            TTaskItems& items = planner.Items();
+            auto task = [&random] {
+                auto made = std::make_unique<TTaskObject>(0);
+                const TTaskSpan span = RandomSpan(random, 96 * 7, 3);
+                made->Start = span.Start;
+                made->Finish = span.Finish;
+                return made;
+            };
+            for (int step = 0; step < 120; ++step) {
+                const quint32 operation = random.bounded(12);
+                const int count = items.Count();
+                const size_t at = count ? random.bounded(static_cast<quint32>(count)) : 0;
+                std::vector<std::unique_ptr<TTaskObject>> added;
+                if (count == 0 || operation < 4) {
+                    added.push_back(task());
+                } else if (operation == 4) {
+                    for (int i = 0; i < 100; ++i)
+                        added.push_back(task());
+                } else if (operation < 8) {
+                    items.DeleteTask(items.List()[at]->Task.get());
+                } else if (operation < 11) {
+                    const TTaskSpan span = RandomSpan(random, 96 * 7, 3);
+                    items.List()[at]->Task->Start = span.Start;
+                    items.List()[at]->Task->Finish = span.Finish;
+                } else {
+                    TTaskObject& moved = *items.List()[at]->Task;
+                    for (std::uint64_t i = 0; i <= TTaskTime::LogSize; ++i)
+                        moved.Start += 1.0 / 96;
+                }
+                if (!added.empty())
+                    items.AddTasks(std::move(added));
+                std::vector<TTaskSpan> spans;
+                for (const auto& item : items.List())
+                    spans.push_back({item->Task->Start, item->Task->Finish});
+                if (items.Groups() != LiteralGroupOverlappingTasks(spans))
+                    QFAIL(qPrintable(QStringLiteral("groups differ for seed %1 at step %2").arg(seed).arg(step)));
+            }
         }
     }
 };

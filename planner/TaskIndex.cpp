@@ -1,0 +1,230 @@
+#include "TaskIndex.h"
+
+#include <algorithm>
+
+namespace tolmeca {
+
+namespace {
+
+bool Inverted(const TTaskSpan& span)
+{
+    return span.Start > span.Finish;
+}
+
+// Where a task's interval ends; a task whose start is after its finish is its
+// start alone.
+double End(const TTaskSpan& span)
+{
+    return Inverted(span) ? span.Start : span.Finish;
+}
+
+} // namespace
+
+int TTaskIndex::Add(const TTaskSpan& span)
+{
+    const int key = NewKey();
+    Enter(key, span, m_nextOrder++);
+    ++m_version;
+    return key;
+}
+
+void TTaskIndex::Remove(int key)
+{
+    Leave(key);
+    m_freeKeys.push_back(key);
+    ++m_version;
+}
+
+void TTaskIndex::Change(int key, const TTaskSpan& span)
+{
+    const std::uint64_t order = m_entries[static_cast<size_t>(key)].Order;
+    Leave(key);
+    Enter(key, span, order);
+    ++m_version;
+}
+
+void TTaskIndex::Reset(const std::vector<TTaskSpan>& spans)
+{
+    m_entries.assign(spans.size(), TEntry{});
+    m_freeKeys.clear();
+    m_groups.clear();
+    m_freeGroups.clear();
+    m_byStart.clear();
+    m_days.clear();
+    m_long.clear();
+    for (size_t i = 0; i < spans.size(); ++i) {
+        TEntry& entry = m_entries[i];
+        entry.Span = spans[i];
+        entry.Order = i;
+        AddDays(static_cast<int>(i));
+    }
+    m_nextOrder = spans.size();
+    m_count = static_cast<int>(spans.size());
+    for (std::vector<int>& members : GroupOverlappingTasks(spans))
+        MakeGroup(std::move(members));
+    ++m_version;
+}
+
+std::uint64_t TTaskIndex::GroupOrder(int group) const
+{
+    return m_entries[static_cast<size_t>(m_groups[static_cast<size_t>(group)].Members.front())].Order;
+}
+
+std::vector<std::vector<int>> TTaskIndex::Groups() const
+{
+    std::vector<int> live;
+    for (const auto& [start, group] : m_byStart)
+        live.push_back(group);
+    std::sort(live.begin(), live.end(), [this](int a, int b) { return GroupOrder(a) < GroupOrder(b); });
+    std::vector<std::vector<int>> groups;
+    groups.reserve(live.size());
+    for (int group : live)
+        groups.push_back(m_groups[static_cast<size_t>(group)].Members);
+    return groups;
+}
+
+int TTaskIndex::NewKey()
+{
+    if (!m_freeKeys.empty()) {
+        const int key = m_freeKeys.back();
+        m_freeKeys.pop_back();
+        return key;
+    }
+    m_entries.emplace_back();
+    return static_cast<int>(m_entries.size()) - 1;
+}
+
+void TTaskIndex::Enter(int key, const TTaskSpan& span, std::uint64_t order)
+{
+    TEntry& entry = m_entries[static_cast<size_t>(key)];
+    entry.Span = span;
+    entry.Order = order;
+    AddDays(key);
+    ++m_count;
+
+    // The groups whose union meets the task's interval: the one reaching its
+    // start from before, then those beginning within it.
+    const double start = span.Start;
+    const double end = End(span);
+    auto it = m_byStart.upper_bound(start);
+    while (it != m_byStart.begin() && m_groups[static_cast<size_t>(std::prev(it)->second)].Hi >= start)
+        --it;
+    std::vector<int> met;
+    for (; it != m_byStart.end() && it->first <= end; ++it) {
+        const TGroup& group = m_groups[static_cast<size_t>(it->second)];
+        if (group.Hi >= start && !(Inverted(span) && group.Inverted))
+            met.push_back(it->second);
+    }
+    std::vector<int> members{key};
+    for (int group : met) {
+        const std::vector<int>& joined = m_groups[static_cast<size_t>(group)].Members;
+        members.insert(members.end(), joined.begin(), joined.end());
+        DropGroup(group);
+    }
+    Regroup(std::move(members));
+}
+
+void TTaskIndex::Leave(int key)
+{
+    RemoveDays(key);
+    TEntry& entry = m_entries[static_cast<size_t>(key)];
+    const int group = entry.Group;
+    std::vector<int> members = std::move(m_groups[static_cast<size_t>(group)].Members);
+    members.erase(std::find(members.begin(), members.end(), key));
+    DropGroup(group);
+    entry.Group = -1;
+    --m_count;
+    if (!members.empty())
+        Regroup(std::move(members));
+}
+
+void TTaskIndex::DropGroup(int group)
+{
+    TGroup& g = m_groups[static_cast<size_t>(group)];
+    m_byStart.erase(g.Place);
+    std::vector<int>().swap(g.Members);
+    m_freeGroups.push_back(group);
+}
+
+void TTaskIndex::Regroup(std::vector<int> members)
+{
+    std::sort(members.begin(), members.end(), [this](int a, int b) {
+        return m_entries[static_cast<size_t>(a)].Order < m_entries[static_cast<size_t>(b)].Order;
+    });
+    std::vector<TTaskSpan> spans;
+    spans.reserve(members.size());
+    for (int key : members)
+        spans.push_back(m_entries[static_cast<size_t>(key)].Span);
+    for (std::vector<int>& found : GroupOverlappingTasks(spans)) {
+        for (int& i : found)
+            i = members[static_cast<size_t>(i)];
+        MakeGroup(std::move(found));
+    }
+}
+
+void TTaskIndex::MakeGroup(std::vector<int> members)
+{
+    int group = 0;
+    if (m_freeGroups.empty()) {
+        group = static_cast<int>(m_groups.size());
+        m_groups.emplace_back();
+    } else {
+        group = m_freeGroups.back();
+        m_freeGroups.pop_back();
+    }
+    TGroup& g = m_groups[static_cast<size_t>(group)];
+    g.Members = std::move(members);
+    const TTaskSpan& seed = Span(g.Members.front());
+    g.Lo = seed.Start;
+    g.Hi = End(seed);
+    g.Inverted = g.Members.size() == 1 && Inverted(seed);
+    for (size_t rank = 0; rank < g.Members.size(); ++rank) {
+        TEntry& entry = m_entries[static_cast<size_t>(g.Members[rank])];
+        entry.Group = group;
+        entry.Rank = static_cast<int>(rank);
+        g.Lo = std::min(g.Lo, entry.Span.Start);
+        g.Hi = std::max(g.Hi, End(entry.Span));
+    }
+    g.Place = m_byStart.emplace(g.Lo, group);
+}
+
+void TTaskIndex::AddDays(int key)
+{
+    const TTaskSpan& span = Span(key);
+    const int first = DateOf(span.Start);
+    const int last = DateOf(span.Finish);
+    if (first > last)
+        return;
+    if (last - first >= LongDays) {
+        m_long.push_back(key);
+        return;
+    }
+    for (int day = first; day <= last; ++day)
+        m_days[day].push_back(key);
+}
+
+void TTaskIndex::RemoveDays(int key)
+{
+    const TTaskSpan& span = Span(key);
+    const int first = DateOf(span.Start);
+    const int last = DateOf(span.Finish);
+    auto drop = [key](std::vector<int>& keys) {
+        const auto it = std::find(keys.begin(), keys.end(), key);
+        *it = keys.back();
+        keys.pop_back();
+    };
+    if (first > last)
+        return;
+    if (last - first >= LongDays) {
+        drop(m_long);
+        return;
+    }
+    for (int day = first; day <= last; ++day) {
+        const auto it = m_days.find(day);
+        drop(it->second);
+        if (it->second.empty())
+            m_days.erase(it);
+    }
+}
+
+} // namespace tolmeca
