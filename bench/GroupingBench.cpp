@@ -22,7 +22,12 @@ void BM_GroupingLiteral(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GroupingOurs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GroupingLiteral)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-// The quadratic reference takes seconds at this size: one run is enough.
-BENCHMARK(BM_GroupingLiteral)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupingOurs)->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupingLiteral)->Arg(1000)->Arg(10000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// The quadratic reference takes many seconds at this size: one run is enough.
+BENCHMARK(BM_GroupingLiteral)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);

@@ -1,20 +1,24 @@
 #include "BenchTasks.h"
 #include "Conversions.h"
+#include "KaObjects.h"
 #include "PlannerComp.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QToolButton>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
 
 namespace {
 
 constexpr int Width = 1920;
 constexpr int Height = 1080;
-constexpr int TaskCount = 10000;
+// The week the planner shows, in the middle of the tasks' year.
+constexpr int ShownWeek = 26;
 
 void Settle()
 {
@@ -22,9 +26,18 @@ void Settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Processor time of the whole process: Qt does part of a scroll's work on
+// other threads.
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // A shown weekly planner of 1920 x 1080 showing Monday to Sunday at five
 // minutes a row, its week in the middle of the year of the tasks.
-std::unique_ptr<TPlanner> MakePlanner(int taskCount)
+std::unique_ptr<TPlanner> MakePlanner(const std::vector<TTaskSpan>& spans)
 {
     auto planner = std::make_unique<TPlanner>();
     planner->setWindowTitle(QStringLiteral("planner"));
@@ -34,17 +47,23 @@ std::unique_ptr<TPlanner> MakePlanner(int taskCount)
     options.WeekEnd = 6;
     options.Scale = 5;
     planner->SetOptions(options);
-    planner->SetDate(BenchYearStart() + 26 * 7);
+    planner->SetDate(BenchYearStart() + ShownWeek * 7);
     planner->SetPlannerType(ptWeekly);
     // As a form loads it: with its menu and step buttons.
     planner->Loaded();
     planner->show();
     Settle();
-    planner->Items().AddTasks(BenchTasks(taskCount));
+    planner->Items().AddTasks(BenchTasks(spans));
     // Scroll to the working day, where the boxes are.
     planner->SetTopRow(planner->TimeToCell(StrToTime(QStringLiteral("9:00"))).Row);
     Settle();
     return planner;
+}
+
+std::vector<TTaskSpan> PlannerSpans(const benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    return state.range(1) ? BenchSpansWithYearTask(count) : BenchSpans(count);
 }
 
 // The same rows, columns, sizes and label texts in a plain table view.
@@ -84,25 +103,31 @@ void CountBoxes(benchmark::State& state, TPlanner& planner)
     state.counters["on_screen"] = onScreen;
 }
 
-void BM_FreshGrouping10k(benchmark::State& state)
+void BM_FreshGrouping(benchmark::State& state)
 {
-    const auto spans = BenchSpans(TaskCount);
+    const auto spans = BenchSpans(static_cast<int>(state.range(0)));
+    std::vector<std::vector<int>> groups;
     for (auto _ : state)
-        benchmark::DoNotOptimize(GroupOverlappingTasks(spans));
+        benchmark::DoNotOptimize(groups = GroupOverlappingTasks(spans));
+    size_t largest = 0;
+    for (const auto& group : groups)
+        largest = std::max(largest, group.size());
+    state.counters["groups"] = static_cast<double>(groups.size());
+    state.counters["largest"] = static_cast<double>(largest);
 }
 
-void BM_ArrangeAfterScroll10k(benchmark::State& state)
+void BM_ArrangeAfterScroll(benchmark::State& state)
 {
-    const auto planner = MakePlanner(TaskCount);
+    const auto planner = MakePlanner(PlannerSpans(state));
     const int top = planner->TopRow();
     // The planner arranges its boxes right after it raises OnTopLeftChanged,
     // so the clock starts there and stops when the scroll returns.
-    QElapsedTimer clock;
-    planner->OnTopLeftChanged = [&clock](TStringGrid*) { clock.start(); };
+    double started = 0;
+    planner->OnTopLeftChanged = [&started](TStringGrid*) { started = ProcessSeconds(); };
     int step = 0;
     for (auto _ : state) {
         planner->SetTopRow(top + (++step & 1));
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(ProcessSeconds() - started);
         Settle();
     }
     CountBoxes(state, *planner);
@@ -110,7 +135,7 @@ void BM_ArrangeAfterScroll10k(benchmark::State& state)
 
 void BM_RepaintPlanner(benchmark::State& state)
 {
-    const auto planner = MakePlanner(state.range(0) ? TaskCount : 0);
+    const auto planner = MakePlanner(BenchSpans(state.range(0) ? 10000 : 0));
     QImage image(planner->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         planner->render(&image);
@@ -119,7 +144,7 @@ void BM_RepaintPlanner(benchmark::State& state)
 
 void BM_RepaintTable(benchmark::State& state)
 {
-    const auto planner = MakePlanner(0);
+    const auto planner = MakePlanner({});
     const auto table = MakeTable(*planner);
     planner->hide();
     QImage image(table->size(), QImage::Format_ARGB32_Premultiplied);
@@ -142,24 +167,130 @@ void ScrollSteps(benchmark::State& state, View& view)
 
 void BM_ScrollPlanner(benchmark::State& state)
 {
-    const auto planner = MakePlanner(TaskCount);
+    const auto planner = MakePlanner(PlannerSpans(state));
     ScrollSteps(state, *planner);
     CountBoxes(state, *planner);
 }
 
 void BM_ScrollTable(benchmark::State& state)
 {
-    const auto planner = MakePlanner(0);
+    const auto planner = MakePlanner({});
     const auto table = MakeTable(*planner);
     planner->hide();
     ScrollSteps(state, *table);
 }
 
+// A week forth or back and the paint that follows. The year shown holds the
+// same 1,000 tasks whatever the count; the others are a year earlier.
+void BM_WeekStep(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const auto planner = MakePlanner(BenchSpansWithHistory(1000, count - 1000));
+    int step = 0;
+    for (auto _ : state) {
+        (++step & 1 ? planner->NextButton() : planner->PrevButton())->click();
+        Settle();
+    }
+    CountBoxes(state, *planner);
+}
+
+std::unique_ptr<TTaskObject> ShownWeekTask()
+{
+    auto task = std::make_unique<TKaTaskObject>(0);
+    task->Start = BenchYearStart() + ShownWeek * 7 + 2 + 10 / 24.0;
+    task->Finish = task->Start + 1 / 24.0;
+    return task;
+}
+
+// One task added to the shown week, with the arrangement that follows, or one
+// deleted from it; the other half of each round is not timed.
+void AddOrDelete(benchmark::State& state, bool timeAdd)
+{
+    const auto planner = MakePlanner(BenchSpans(static_cast<int>(state.range(0))));
+    TTaskItems& items = planner->Items();
+    for (auto _ : state) {
+        if (!timeAdd)
+            state.PauseTiming();
+        std::vector<std::unique_ptr<TTaskObject>> one;
+        one.push_back(ShownWeekTask());
+        items.AddTasks(std::move(one));
+        if (timeAdd)
+            state.PauseTiming();
+        else
+            state.ResumeTiming();
+        items.DeleteTask(items.List().back()->Task.get());
+        if (!timeAdd)
+            state.PauseTiming();
+        Settle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_AddOne(benchmark::State& state)
+{
+    AddOrDelete(state, true);
+}
+
+void BM_DeleteOne(benchmark::State& state)
+{
+    AddOrDelete(state, false);
+}
+
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The heap taken by the boxes of a shown week with a task on every slot of
+// every day: the tasks are kept while another week shows, then their week is
+// shown, scrolled to 9:00, which gives the boxes from there on. The heap
+// in use rather than the resident size: memory freed by earlier benchmarks is
+// taken again first and would hide the growth.
+void BM_BoxMemory(benchmark::State& state)
+{
+    std::vector<TTaskSpan> spans;
+    for (int day = 0; day < 7; ++day)
+        for (int slot = 0; slot < 286; ++slot) {
+            const TDateTime at = BenchYearStart() + ShownWeek * 7 + day + slot * 5 / 1440.0;
+            spans.push_back({at, at});
+        }
+    for (auto _ : state) {
+        const auto planner = MakePlanner({});
+        planner->SetDate(BenchYearStart() + (ShownWeek + 4) * 7);
+        planner->Items().AddTasks(BenchTasks(spans));
+        Settle();
+        const std::size_t before = HeapInUse();
+        planner->SetDate(BenchYearStart() + ShownWeek * 7);
+        Settle();
+        int boxes = 0;
+        for (const auto& item : planner->Items().List())
+            boxes += static_cast<int>(item->Points.size());
+        state.counters["boxes"] = boxes;
+        const double grown = static_cast<double>(HeapInUse()) - static_cast<double>(before);
+        state.counters["bytes_per_box"] = boxes ? grown / boxes : 0.0;
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_FreshGrouping10k)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ArrangeAfterScroll10k)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RepaintPlanner)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RepaintTable)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrollPlanner)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrollTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreshGrouping)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrangeAfterScroll)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintPlanner)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintTable)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollPlanner)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollTable)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeekStep)->Arg(1000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddOne)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteOne)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxMemory)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);

@@ -80,11 +80,6 @@ void BM_StartupTolmeca10k(benchmark::State& state)
     RunChild(state, "tolmeca", CalendarOf(10000));
 }
 
-void BM_StartupEmptyWindow(benchmark::State& state)
-{
-    RunChild(state, "empty");
-}
-
 void BM_StartupTextWindow(benchmark::State& state)
 {
     RunChild(state, "text");
@@ -108,13 +103,12 @@ int RunStartupChild(const char* mode, int argc, char** argv)
         int count = static_cast<int>(arguments.size());
         return RunProgram(count, arguments.data(), [&watcher](QWidget& window) { window.installEventFilter(&watcher); });
     }
+    // A main window with one line of text: what any window that shows text
+    // pays for finding and loading its fonts, which Tolmeca pays too.
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(544, 487);
-    // The same empty window with one line of text: what any window that shows
-    // text pays for finding and loading its fonts.
-    if (std::strcmp(mode, "text") == 0)
-        window.setCentralWidget(new QLabel(QStringLiteral("Tolmeca"), &window));
+    window.setCentralWidget(new QLabel(QStringLiteral("Tolmeca"), &window));
     window.installEventFilter(&watcher);
     window.show();
     return app.exec();
@@ -122,5 +116,4 @@ int RunStartupChild(const char* mode, int argc, char** argv)
 
 BENCHMARK(BM_StartupTolmeca)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTolmeca10k)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupEmptyWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTextWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Runs as a child process: starts Tolmeca's main window ("tolmeca") or an
-// empty main window ("empty") or one showing a line of text ("text") and
-// exits once the first frame is painted.
+// Runs as a child process: starts Tolmeca's main window ("tolmeca") or a main
+// window showing a line of text ("text") and exits once the first frame is
+// painted.
 int RunStartupChild(const char* mode, int argc, char** argv);
 
 class QString;
