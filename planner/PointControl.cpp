@@ -13,7 +13,9 @@
 
 #include <algorithm>
 
-TPointControl::TPointControl(TPlanner* planner) : QFrame(nullptr), m_planner(planner)
+// Made straight on the planner's client area: a widget made without a parent
+// is a window first and keeps what Qt allocates for windows.
+TPointControl::TPointControl(TPlanner* planner) : QFrame(planner->viewport()), m_planner(planner)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);

@@ -387,7 +387,6 @@ TPointControl* TTaskItems::AddPoint(TTaskItem& item, int col)
 {
     auto* box = new TPointControl(m_planner);
     box->hide();
-    box->setParent(m_planner->viewport());
     box->Col = col;
     box->Item = &item;
     if (item.Points.empty())
