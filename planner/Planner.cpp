@@ -4,6 +4,8 @@
 #include "Colors.h"
 #include "Exceptions.h"
 #include "LoadBitmap.h"
+#include "PlannerAccessible.h"
+#include "PlannerDrag.h"
 #include "PointControl.h"
 
 #include <QContextMenuEvent>
@@ -50,6 +52,8 @@ TPlanner::TPlanner(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_freedBoxes = new QWidget(this);
     m_freedBoxes->hide();
+    m_drag = new tolmeca::TPlannerDrag(this);
+    tolmeca::InstallPlannerAccessibility();
 }
 
 TPlanner::~TPlanner()
@@ -233,6 +237,7 @@ void TPlanner::SelectTask(TTaskObject* aTask)
 {
     if (OnSelectTask)
         OnSelectTask(this, aTask);
+    TaskSelectionChanged();
 }
 
 void TPlanner::UnselectTask(TTaskObject* aTask)
@@ -257,6 +262,8 @@ void TPlanner::DoPopup()
     menu->clear();
     QAction* action = menu->addAction(QStringLiteral("New task..."));
     action->setData(1);
+    // Shown beside the entry: the key that does the same from the grid.
+    action->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(action, &QAction::triggered, this, [this] { HandleErrors([this] { DoMenuClick(1); }); });
 }
 

@@ -19,6 +19,7 @@ TPointControl::TPointControl(TPlanner* planner) : QFrame(nullptr), m_planner(pla
     setLineWidth(1);
     // Paint covers every pixel, so nothing needs filling beforehand.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    planner->WatchBox(this);
 }
 
 void TPointControl::CreatePopupMenu()
@@ -114,6 +115,7 @@ void TPointControl::DoPopup()
     auto add = [this](const QString& caption, int tag) {
         QAction* action = m_popupMenu->addAction(caption);
         action->setData(tag);
+        action->setShortcut(QKeySequence(tag == 2 ? Qt::Key_Return : Qt::Key_Delete));
         connect(action, &QAction::triggered, this, [this, tag] { HandleErrors([this, tag] { DoMenuClick(tag); }); });
     };
     add(QStringLiteral("Update..."), 2);

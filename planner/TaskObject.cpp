@@ -19,6 +19,16 @@ bool TTaskObject::Delete()
     return true;
 }
 
+QString TTaskObject::Describe(const QString& times) const
+{
+    return QStringLiteral("Task, ") + times;
+}
+
+QString TTaskObject::Hint(const QString& times) const
+{
+    return times;
+}
+
 void InitTaskItem(TTaskItem& item)
 {
     item.Task.reset();

@@ -3,6 +3,7 @@
 #include "TaskTime.h"
 
 #include <QRect>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
     virtual bool Update();
     // Whether the task may be removed.
     virtual bool Delete();
+    // How the task reads to a person, around its times as the planner words
+    // them ("9:00 to 10:30"): what a screen reader says of its boxes, and the
+    // text of their tooltip.
+    virtual QString Describe(const QString& times) const;
+    virtual QString Hint(const QString& times) const;
 
     TTaskTime Start = 0;
     // The start of the last slot the task covers.

@@ -124,6 +124,8 @@ protected:
     virtual void TopLeftChanged();
     // Called once the client area has its new size.
     virtual void SetBounds() {}
+    // Called when the current cell or the selected cells changed.
+    virtual void SelectionChanged() {}
 
     // Where the columns and rows stand in the client area, with the grid's
     // line width or another one.
