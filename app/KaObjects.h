@@ -39,6 +39,10 @@ public:
     bool Insert() override;
     bool Update() override;
     bool Delete() override;
+    // "Meeting: Budget review, 9:00 to 10:30, high priority, reminder every
+    // 15 minutes"; the tooltip gives the times, the place and the notes' first line.
+    QString Describe(const QString& times) const override;
+    QString Hint(const QString& times) const override;
 
     bool Private = false;
     // Minutes between reminders; 0 means none.
@@ -58,6 +62,10 @@ public:
     QString Uid;
     TStoredTimes Stored;
 };
+
+// Everything the task dialog edits, from one task onto another; the times,
+// the calendar and the identity stay.
+void CopyTaskDetails(const TKaTaskObject& from, TKaTaskObject& to);
 
 // The picture of a type code, or none for a code without one.
 const QPixmap* TaskTypeBitmap(int type);

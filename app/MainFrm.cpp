@@ -11,6 +11,7 @@
 #include "PlannerSettings.h"
 #include "TaskOptFrm.h"
 #include "TaskRecordMapping.h"
+#include "UndoCommands.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -69,6 +70,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     bind(Options1, &TMainForm::Options1Click);
     bind(ImportICalendar1, &TMainForm::ImportICalendar1Click);
     bind(ExportICalendar1, &TMainForm::ExportICalendar1Click);
+    bind(Undo1, &TMainForm::Undo1Click);
+    bind(Redo1, &TMainForm::Redo1Click);
     ImportICalendar1->setEnabled(false);
     ExportICalendar1->setEnabled(false);
     bind(ToolButton1, &TMainForm::ToolButton1Click);
@@ -119,6 +122,9 @@ void TMainForm::BindPlanner(TPlanner* planner)
     planner->OnCreateTask = [this](QObject* sender) { return DoCreateTask(sender); };
     planner->OnSelectTask = [this](QObject* sender, TTaskObject* task) { DoSelectTask(sender, task); };
     planner->OnUnselectTask = [this](QObject* sender, TTaskObject* task) { DoUnselectTask(sender, task); };
+    planner->OnMoveTask = [this](QObject* sender, TTaskObject* task, TDateTime start, TDateTime finish, bool copy) {
+        return DoMoveTask(sender, task, start, finish, copy);
+    };
 }
 
 void TMainForm::AttachCalendar(TCalendar* calendar)
@@ -136,6 +142,7 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     }
     ImportICalendar1->setEnabled(true);
     ExportICalendar1->setEnabled(true);
+    m_history = new tolmeca::TUndoHistory(*calendar, Undo1, Redo1, this);
 }
 
 void TMainForm::AttachSettings(QSettings* settings)
@@ -210,9 +217,20 @@ void TMainForm::ExportICalendar1Click()
 
 void TMainForm::ImportCalendarFile(const QString& fileName)
 {
-    const tolmeca::ImportReport report = m_calendar->Store().importFile(fileName);
-    m_calendar->Reload();
+    const tolmeca::ImportReport report = m_calendar->Import(fileName);
     ShowMessage(ImportReportText(fileName, report));
+}
+
+void TMainForm::Undo1Click()
+{
+    if (m_history)
+        m_history->Undo();
+}
+
+void TMainForm::Redo1Click()
+{
+    if (m_history)
+        m_history->Redo();
 }
 
 void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)
@@ -249,3 +267,29 @@ void TMainForm::DoUnselectTask(QObject*, TTaskObject*)
 }
 
 void TMainForm::DoUpdatePlanner(QObject*, TUpdatePlannerMode) {}
+
+bool TMainForm::DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool Copy)
+{
+    auto* task = dynamic_cast<TKaTaskObject*>(aTask);
+    auto* planner = qobject_cast<TPlanner*>(aSender);
+    if (!task || !planner)
+        throw EInvalidCast();
+    if (task->Calendar) {
+        task->Calendar->Move(*task, NewStart, NewFinish, Copy);
+    } else if (Copy) {
+        auto twin = std::make_unique<TKaTaskObject>(0);
+        CopyTaskDetails(*task, *twin);
+        twin->Start = NewStart;
+        twin->Finish = NewFinish;
+        std::vector<std::unique_ptr<TTaskObject>> tasks;
+        tasks.push_back(std::move(twin));
+        planner->Items().AddTasks(std::move(tasks));
+    } else {
+        task->Start = NewStart;
+        task->Finish = NewFinish;
+    }
+    // The status bar follows the selected task to its new times.
+    if (planner->SelectedItem && planner->SelectedItem->Task.get() == task)
+        DoSelectTask(aSender, task);
+    return true;
+}

@@ -9,6 +9,9 @@
 class QLabel;
 class QSettings;
 class TCalendar;
+namespace tolmeca {
+class TUndoHistory;
+}
 
 // The main window: a daily and a weekly planner on two pages, a status bar
 // that describes the selected task and the menus.
@@ -34,6 +37,8 @@ public:
     void Options1Click();
     void ImportICalendar1Click();
     void ExportICalendar1Click();
+    void Undo1Click();
+    void Redo1Click();
 
     // The work of the two menu commands once the file is chosen; the import
     // report or the error goes to the user.
@@ -44,6 +49,10 @@ public:
     void DoSelectTask(QObject* aSender, TTaskObject* aTask);
     void DoUnselectTask(QObject* aSender, TTaskObject* aTask);
     void DoUpdatePlanner(QObject* aSender, TUpdatePlannerMode aMode);
+    bool DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool Copy);
+
+    // The calendar's undo history; none without a calendar.
+    tolmeca::TUndoHistory* History() const { return m_history; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +64,7 @@ private:
 
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
+    tolmeca::TUndoHistory* m_history = nullptr;
     QSettings* m_settings = nullptr;
     QSize m_outerSize;
     bool m_placed = false;

@@ -8,6 +8,7 @@
 #include "WriterLock.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -154,6 +155,21 @@ void CalendarStore::remove(const QString& uid)
         QSqlDatabase db = database();
         if (runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action).numRowsAffected() == 0)
             throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, uid));
+    });
+}
+
+void CalendarStore::restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks)
+{
+    const QString action = QStringLiteral("Could not put the tasks back");
+    for (const TaskRecord& task : tasks)
+        if (task.component.isEmpty() || std::find(uids.begin(), uids.end(), task.uid) == uids.end())
+            throw StoreError(QStringLiteral("%1: the task %2 was not read from a calendar.").arg(action, task.uid));
+    write(action, [&] {
+        QSqlDatabase db = database();
+        for (const QString& uid : uids)
+            runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action);
+        for (const TaskRecord& task : tasks)
+            runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(task), action);
     });
 }
 

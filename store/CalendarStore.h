@@ -41,6 +41,10 @@ public:
     // Writes the task's fields onto the stored text of the task with its UID.
     TaskRecord update(const TaskRecord& task);
     void remove(const QString& uid);
+    // Puts back tasks exactly as they were read, stored text and all: the
+    // tasks with these UIDs become `tasks`, and those of them not among
+    // `tasks` go. All of it in one transaction, as an undo needs.
+    void restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks);
 
     std::optional<TaskRecord> find(const QString& uid) const;
     std::vector<TaskRecord> all() const;

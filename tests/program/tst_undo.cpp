@@ -1,0 +1,296 @@
+#include "Calendar.h"
+#include "CalendarStore.h"
+#include "KaObjects.h"
+#include "MainFrm.h"
+#include "MenuInput.h"
+#include "MessageRecorder.h"
+#include "PointControl.h"
+#include "ProgramFixture.h"
+#include "TaskFrm.h"
+#include "TaskRecordMapping.h"
+#include "TestMain.h"
+#include "UndoCommands.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// Every stored field of every task, and the stored text itself: an undo
+// must give the calendar back exactly.
+QStringList Records(const tolmeca::CalendarStore& store)
+{
+    QStringList records;
+    for (const tolmeca::TaskRecord& r : store.all())
+        records << QStringList{r.uid, r.start.toString(Qt::ISODate), r.finish.toString(Qt::ISODate), r.description,
+                               r.place, r.notes, QString::number(r.remindEvery), QString::number(r.isPrivate),
+                               QString::number(r.type), QString::number(r.state), QString::number(r.priority),
+                               QString::number(r.sequence), r.component}
+                       .join(QLatin1Char('|'));
+    records.sort();
+    return records;
+}
+
+// What a planner shows: "description HH:mm-HH:mm", sorted.
+QStringList Shown(TPlanner* planner)
+{
+    QStringList tasks;
+    for (const auto& item : planner->Items().List()) {
+        const auto* task = static_cast<const TKaTaskObject*>(item->Task.get());
+        tasks << task->Description + QLatin1Char(' ') + ToQDateTime(task->Start).toString(QStringLiteral("HH:mm"))
+                     + QLatin1Char('-') + ToQDateTime(task->Finish).toString(QStringLiteral("HH:mm"));
+    }
+    tasks.sort();
+    return tasks;
+}
+
+tolmeca::TaskRecord TodayAt(int hour, const QString& description)
+{
+    tolmeca::TaskRecord record;
+    record.start = QDateTime(QDate::currentDate(), QTime(hour, 0));
+    record.finish = record.start.addSecs(3600);
+    record.description = description;
+    return record;
+}
+
+void WhenTaskFormOpens(const QString& description)
+{
+    QTimer::singleShot(0, qApp, [description] {
+        auto* dialog = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
+        QVERIFY2(dialog, "the task dialog is not open");
+        dialog->DescEdit->setText(description);
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class UndoTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void undoAndRedoEachKind_data();
+    void undoAndRedoEachKind();
+    void newChangeDropsTheRedo();
+    void failedUndoKeepsTheHistory();
+
+private:
+    void Open();
+    TPointControl* Box(const QString& description) const;
+    // Does one change of a kind through the window, as a person would.
+    void Change(const QString& kind);
+
+    std::unique_ptr<ProgramScope> m_scope;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TCalendar> m_calendar;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void UndoTest::init()
+{
+    m_scope = std::make_unique<ProgramScope>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void UndoTest::cleanup()
+{
+    CloseMainForm(m_messages, m_form);
+    m_calendar.reset();
+    m_dir.reset();
+    m_scope.reset();
+}
+
+void UndoTest::Open()
+{
+    const QString path = m_dir->filePath(QStringLiteral("calendar.sqlite"));
+    {
+        tolmeca::CalendarStore store(path);
+        store.add(TodayAt(9, QStringLiteral("Standup")));
+        store.add(TodayAt(13, QStringLiteral("Review")));
+    }
+    m_calendar = std::make_unique<TCalendar>(std::make_unique<tolmeca::CalendarStore>(path));
+    OpenMainForm(m_messages, m_form);
+    m_form->AttachCalendar(m_calendar.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    TPlanner* daily = m_form->DailyPlanner;
+    daily->SetTopRow(daily->TimeToCell(Date() + EncodeTime(8, 0, 0, 0)).Row);
+    daily->setFocus();
+}
+
+TPointControl* UndoTest::Box(const QString& description) const
+{
+    for (const auto& item : m_form->DailyPlanner->Items().List())
+        if (static_cast<TKaTaskObject*>(item->Task.get())->Description == description)
+            for (TPointControl* box : item->Points)
+                if (box->isVisible())
+                    return box;
+    return nullptr;
+}
+
+void UndoTest::Change(const QString& kind)
+{
+    TPlanner* daily = m_form->DailyPlanner;
+    TPointControl* box = Box(QStringLiteral("Standup"));
+    QVERIFY(box);
+    const int pitch = daily->DefaultRowHeight() + daily->GridLineWidth();
+    if (kind == QLatin1String("Create")) {
+        const TCellCoord cell = daily->TimeToCell(Date() + EncodeTime(11, 0, 0, 0));
+        daily->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 3});
+        WhenTaskFormOpens(QStringLiteral("Lunch"));
+        QTest::keyClick(daily, Qt::Key_Insert);
+    } else if (kind == QLatin1String("Update")) {
+        WhenTaskFormOpens(QStringLiteral("Stand & sync"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(daily, Qt::Key_Return);
+    } else if (kind == QLatin1String("Delete")) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(daily, Qt::Key_Delete);
+    } else if (kind == QLatin1String("Move") || kind == QLatin1String("Copy")) {
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 8));
+        QTest::mouseMove(box, QPoint(20, 8 + 3 * pitch));
+        QTest::mouseRelease(box, Qt::LeftButton, kind == QLatin1String("Copy") ? Qt::ControlModifier : Qt::NoModifier,
+                            QPoint(20, 8 + 3 * pitch));
+    } else if (kind == QLatin1String("Resize")) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(daily, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    } else if (kind == QLatin1String("Import")) {
+        const QString ics = m_dir->filePath(QStringLiteral("week.ics"));
+        QFile file(ics);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        file.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                                  "BEGIN:VEVENT\r\nUID:a@example.com\r\nDTSTAMP:20240101T000000Z\r\n"
+                                  "DTSTART:%1T150000\r\nDTEND:%1T160000\r\nSUMMARY:Imported\r\nEND:VEVENT\r\n"
+                                  "BEGIN:VEVENT\r\nUID:b@example.com\r\nDTSTAMP:20240101T000000Z\r\n"
+                                  "DTSTART:%1T170000\r\nDTEND:%1T180000\r\nSUMMARY:Also imported\r\nEND:VEVENT\r\n"
+                                  "END:VCALENDAR\r\n")
+                       .arg(day)
+                       .toUtf8());
+        file.close();
+        m_form->ImportCalendarFile(ics);
+    }
+    // As the window manager does once a dialog has closed.
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void UndoTest::undoAndRedoEachKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("shownAfter");
+    QTest::newRow("create") << "Create" << "Create 'Lunch'"
+                            << QStringList{"Lunch 11:00-11:45", "Review 13:00-13:45", "Standup 09:00-09:45"};
+    QTest::newRow("update") << "Update" << "Update 'Stand && sync'"
+                            << QStringList{"Review 13:00-13:45", "Stand & sync 09:00-09:45"};
+    QTest::newRow("delete") << "Delete" << "Delete 'Standup'" << QStringList{"Review 13:00-13:45"};
+    QTest::newRow("move") << "Move" << "Move 'Standup'" << QStringList{"Review 13:00-13:45", "Standup 09:45-10:30"};
+    QTest::newRow("resize") << "Resize" << "Resize 'Standup'"
+                            << QStringList{"Review 13:00-13:45", "Standup 09:00-10:00"};
+    QTest::newRow("copy") << "Copy" << "Copy 'Standup'"
+                          << QStringList{"Review 13:00-13:45", "Standup 09:00-09:45", "Standup 09:45-10:30"};
+    QTest::newRow("import") << "Import" << "Import 'week.ics'"
+                            << QStringList{"Also imported 17:00-17:45", "Imported 15:00-15:45", "Review 13:00-13:45",
+                                           "Standup 09:00-09:45"};
+}
+
+void UndoTest::undoAndRedoEachKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    QFETCH(QStringList, shownAfter);
+    Open();
+    const QStringList before = Records(m_calendar->Store());
+    const QStringList shownBefore = Shown(m_form->DailyPlanner);
+    QVERIFY(!m_form->Undo1->isEnabled());
+    Change(kind);
+    QCOMPARE(Shown(m_form->DailyPlanner), shownAfter);
+    const QStringList after = Records(m_calendar->Store());
+    QVERIFY(after != before);
+    QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo ") + step);
+    QVERIFY(m_form->Undo1->isEnabled());
+    QVERIFY(!m_form->Redo1->isEnabled());
+
+    QTest::keyClick(m_form->DailyPlanner, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Records(m_calendar->Store()), before);
+    QCOMPARE(Shown(m_form->DailyPlanner), shownBefore);
+    QCOMPARE(Shown(m_form->WeeklyPlanner), Shown(m_form->DailyPlanner));
+    QCOMPARE(m_form->Redo1->text(), QStringLiteral("&Redo ") + step);
+    QVERIFY(!m_form->Undo1->isEnabled());
+
+    QTest::keyClick(m_form->DailyPlanner, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Records(m_calendar->Store()), after);
+    QCOMPARE(Shown(m_form->DailyPlanner), shownAfter);
+    QCOMPARE(Shown(m_form->WeeklyPlanner), Shown(m_form->DailyPlanner));
+    QVERIFY(!m_form->Redo1->isEnabled());
+    QVERIFY(m_messages->Texts().size() == (kind == QLatin1String("Import") ? 1 : 0));
+}
+
+void UndoTest::newChangeDropsTheRedo()
+{
+    Open();
+    const QStringList start = Records(m_calendar->Store());
+    Change(QStringLiteral("Move"));
+    Change(QStringLiteral("Resize"));
+    const QStringList twoSteps = Records(m_calendar->Store());
+    m_form->Undo1->trigger();
+    m_form->Undo1->trigger();
+    QCOMPARE(Records(m_calendar->Store()), start);
+    m_form->Redo1->trigger();
+    Change(QStringLiteral("Delete"));
+    QVERIFY(!m_form->Redo1->isEnabled());
+    QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo Delete 'Standup'"));
+    m_form->Undo1->trigger();
+    m_form->Undo1->trigger();
+    QCOMPARE(Records(m_calendar->Store()), start);
+    QVERIFY(twoSteps != start);
+}
+
+void UndoTest::failedUndoKeepsTheHistory()
+{
+    Open();
+    Change(QStringLiteral("Move"));
+    const QStringList moved = Records(m_calendar->Store());
+    const QStringList shownMoved = Shown(m_form->DailyPlanner);
+    {
+        // Another connection holds the file's write lock past the store's
+        // patience, as a stuck program would.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        other.setDatabaseName(m_calendar->Store().path());
+        QVERIFY(other.open());
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")).lastError().type() == QSqlError::NoError);
+
+        m_form->Undo1->trigger();
+        QCOMPARE(m_messages->Texts().size(), 1);
+        QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo Move 'Standup'"));
+        QVERIFY(!m_form->Redo1->isEnabled());
+        QCOMPARE(Shown(m_form->DailyPlanner), shownMoved);
+
+        // A drag the calendar cannot store leaves the task where it was.
+        Change(QStringLiteral("Move"));
+        QTRY_COMPARE(m_messages->Texts().size(), 2);
+        QCOMPARE(Shown(m_form->DailyPlanner), shownMoved);
+        QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo Move 'Standup'"));
+
+        other.exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QCOMPARE(Records(m_calendar->Store()), moved);
+    m_form->Undo1->trigger();
+    QCOMPARE(Shown(m_form->DailyPlanner), (QStringList{"Review 13:00-13:45", "Standup 09:00-09:45"}));
+}
+
+TOLMECA_TEST_MAIN(UndoTest)
+#include "tst_undo.moc"
