@@ -1,11 +1,13 @@
 #include "BenchTasks.h"
 #include "Conversions.h"
 #include "PlannerComp.h"
+#include "PlannerDrag.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
@@ -147,6 +149,39 @@ void BM_ScrollPlanner(benchmark::State& state)
     CountBoxes(state, *planner);
 }
 
+// One pointer-move step of a box drag: the pointer goes a row down or back
+// up, the outline follows, then the event loop paints what changed.
+void BM_DragStepPlanner(benchmark::State& state)
+{
+    const auto planner = MakePlanner(TaskCount);
+    TPointControl* held = nullptr;
+    for (const auto& item : planner->Items().List())
+        for (TPointControl* box : item->Points)
+            if (!held && box->isVisible() && box->y() > 200 && box->y() < 600 && box->height() > 40)
+                held = box;
+    if (!held) {
+        state.SkipWithError("no box to drag");
+        return;
+    }
+    const int pitch = planner->DefaultRowHeight() + planner->GridLineWidth();
+    const QPoint press(held->width() / 2, 10);
+    auto send = [held](QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, held->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(held, &event);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPoint(0, 3 * pitch), Qt::LeftButton);
+    Settle();
+    int step = 0;
+    for (auto _ : state) {
+        send(QEvent::MouseMove, press + QPoint(0, (3 + (++step & 1)) * pitch), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    planner->Drag().Cancel();
+    send(QEvent::MouseButtonRelease, press, Qt::NoButton);
+    CountBoxes(state, *planner);
+}
+
 void BM_ScrollTable(benchmark::State& state)
 {
     const auto planner = MakePlanner(0);
@@ -163,3 +198,4 @@ BENCHMARK(BM_RepaintPlanner)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStepPlanner)->Unit(benchmark::kMicrosecond);

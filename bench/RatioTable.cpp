@@ -57,6 +57,7 @@ bool RatioTable::Print() const
     const double repaint = ratio("BM_RepaintPlanner/1", "BM_RepaintTable");
     const double grid = ratio("BM_RepaintPlanner/0", "BM_RepaintTable");
     const double scroll = ratio("BM_ScrollPlanner", "BM_ScrollTable");
+    const double drag = ratio("BM_DragStepPlanner", "BM_ScrollPlanner");
     const double startup = wallRatio("BM_StartupTolmeca", "BM_StartupEmptyWindow");
     const double startupText = wallRatio("BM_StartupTolmeca", "BM_StartupTextWindow");
     const double startup10k = wallRatio("BM_StartupTolmeca10k", "BM_StartupTolmeca");
@@ -70,6 +71,7 @@ bool RatioTable::Print() const
         {"Full repaint 1920x1080 with boxes / QTableWidget", repaint, "<= 1.0", repaint <= 1.0},
         {"Full repaint 1920x1080 grid only / QTableWidget", grid, "<= 0.5", grid <= 0.5},
         {"One-row scroll step / QTableWidget", scroll, "<= 1.5", scroll <= 1.5},
+        {"Box drag, one pointer-move step / one-row scroll step", drag, "<= 1.0", drag <= 1.0},
         {"Start to first frame / empty QMainWindow", startup, "<= 1.25", startup <= 1.25},
         {"Start to first frame / QMainWindow with one label", startupText, "-", true},
         {"Start to first frame, 10,000 stored tasks / empty calendar", startup10k, "<= 1.5", startup10k <= 1.5},
