@@ -88,6 +88,8 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     m_placed = true;
     resize(m_outerSize - (frameGeometry().size() - size()));
+    DailyPlanner->ScrollToWorkingHours();
+    WeeklyPlanner->ScrollToWorkingHours();
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.setSize(m_outerSize);
@@ -122,6 +124,7 @@ void TMainForm::BindPlanner(TPlanner* planner)
     planner->OnCreateTask = [this](QObject* sender) { return DoCreateTask(sender); };
     planner->OnSelectTask = [this](QObject* sender, TTaskObject* task) { DoSelectTask(sender, task); };
     planner->OnUnselectTask = [this](QObject* sender, TTaskObject* task) { DoUnselectTask(sender, task); };
+    planner->OnChangeOptions = [this](QObject*, const TPlannerOptions& options) { ApplyOptions(options); };
     planner->OnMoveTask = [this](QObject* sender, TTaskObject* task, TDateTime start, TDateTime finish, bool copy) {
         return DoMoveTask(sender, task, start, finish, copy);
     };
@@ -163,10 +166,9 @@ void TMainForm::Close1Click()
 void TMainForm::ToolButton1Click()
 {
     const TDateTime today = Date();
-    if (PageControl->currentWidget() == TabSheet1)
-        DailyPlanner->SetDate(today);
-    else
-        WeeklyPlanner->SetDate(today);
+    TPlanner* planner = PageControl->currentWidget() == TabSheet1 ? DailyPlanner : WeeklyPlanner;
+    planner->SetDate(today);
+    planner->ScrollToWorkingHours();
 }
 
 void TMainForm::Options1Click()
@@ -176,15 +178,20 @@ void TMainForm::Options1Click()
     if (form->exec() == QDialog::Accepted) {
         TPlannerOptions options{};
         form->SaveOptions(options);
-        const int oldScale = DailyPlanner->PlannerOptions().Scale;
-        DailyPlanner->SetOptions(options);
-        WeeklyPlanner->SetOptions(options);
-        if (m_settings)
-            WritePlannerOptions(*m_settings, options);
-        // A task's finish is the start of its last row, which moves with the scale.
-        if (m_calendar && options.Scale != oldScale)
-            m_calendar->Reload();
+        ApplyOptions(options);
     }
+}
+
+void TMainForm::ApplyOptions(const TPlannerOptions& options)
+{
+    const int oldScale = DailyPlanner->PlannerOptions().Scale;
+    DailyPlanner->SetOptions(options);
+    WeeklyPlanner->SetOptions(options);
+    if (m_settings)
+        WritePlannerOptions(*m_settings, options);
+    // A task's finish is the start of its last row, which moves with the scale.
+    if (m_calendar && options.Scale != oldScale)
+        m_calendar->Reload();
 }
 
 void TMainForm::ImportICalendar1Click()

@@ -49,6 +49,9 @@ public:
     void DoSelectTask(QObject* aSender, TTaskObject* aTask);
     void DoUnselectTask(QObject* aSender, TTaskObject* aTask);
     void DoUpdatePlanner(QObject* aSender, TUpdatePlannerMode aMode);
+    // New options for both planners, kept and shown, from the options dialog
+    // or from a planner itself.
+    void ApplyOptions(const TPlannerOptions& options);
     bool DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool Copy);
 
     // The calendar's undo history; none without a calendar.

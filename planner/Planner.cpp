@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 // The step glyphs live in this library; a program that links it statically
@@ -54,6 +55,10 @@ TPlanner::TPlanner(QWidget* parent)
     m_freedBoxes->hide();
     m_drag = new tolmeca::TPlannerDrag(this);
     tolmeca::InstallPlannerAccessibility();
+    m_nowTimer = new QTimer(this);
+    m_nowTimer->setSingleShot(true);
+    connect(m_nowTimer, &QTimer::timeout, this, [this] { HandleErrorsLater([this] { UpdateNowLine(); }); });
+    m_nowTimer->start(0);
 }
 
 TPlanner::~TPlanner()

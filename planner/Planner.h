@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
 class QToolButton;
 class TPointControl;
 namespace tolmeca {
@@ -33,6 +34,9 @@ using TOnUnselectTaskEvent = std::function<void(QObject* aSender, TTaskObject* a
 // Asked before a task is moved, resized or copied to other times by hand.
 // The handler makes the change itself (for a copy: keeps a new task) and
 // returns whether it did; false refuses and leaves everything as it was.
+// Asked when the user changes the options at the planner itself (Ctrl with
+// the wheel changes the scale); the handler gives them to the planner.
+using TOnChangeOptionsEvent = std::function<void(QObject* aSender, const TPlannerOptions& aOptions)>;
 using TOnMoveTaskEvent = std::function<bool(QObject* aSender, TTaskObject* aTask, TDateTime NewStart,
                                             TDateTime NewFinish, bool Copy)>;
 
@@ -108,6 +112,19 @@ public:
     TOnSelectTaskEvent OnSelectTask;
     TOnUnselectTaskEvent OnUnselectTask;
     TOnMoveTaskEvent OnMoveTask;
+    TOnChangeOptionsEvent OnChangeOptions;
+
+    // The time the now line shows, the system's unless set.
+    std::function<TDateTime()> Clock;
+    TDateTime Now() const;
+    // Where the now line stands in today's column; empty when today or its
+    // time is not in sight.
+    QRect NowLineRect() const;
+    // Moves the now line to the clock's time; runs every minute by itself.
+    void UpdateNowLine();
+    // Brings the working hours' start, or the present time when later and
+    // today is shown, near the top.
+    void ScrollToWorkingHours();
 
 protected:
     void UpdateDaily(TUpdatePlannerMode aMode);
@@ -124,10 +141,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void SelectionChanged() override;
 
 private:
     bool PlannerKey(QKeyEvent* event);
+    void PaintNowLine();
     // Tells assistive technology which task is selected now.
     void TaskSelectionChanged();
     bool StepTask(bool next);
@@ -187,6 +206,8 @@ private:
     // Whether anything has asked for the planner's accessible interface: the
     // accessibility events are made only once someone listens.
     bool m_accessibleAsked = false;
+    QTimer* m_nowTimer = nullptr;
+    QRect m_nowLine;
     friend class tolmeca::TPlannerAccessible;
     // The times of the rows being painted, each parsed once per paint when
     // first needed; a negative entry is not parsed yet.

@@ -93,6 +93,7 @@ void TPlanner::Paint()
 
     if (Options().Has(goRowSelect) && DefaultDrawing() && hasFocus())
         DrawFocusRect(canvas, CellRangeToRect(sel, false));
+    PaintNowLine();
 
     if (colAxis.CellsEnd < colAxis.ClientExtent)
         canvas.fillRect(QRect(colAxis.CellsEnd, 0, colAxis.ClientExtent - colAxis.CellsEnd, rowAxis.CellsEnd), Color());

@@ -276,6 +276,8 @@ void CalendarViewsTest::failedWriteShowsWhatIsStored()
     TPointControl* box = BoxOf(daily, QStringLiteral("Review"));
     QVERIFY(box);
     const TCellCoord start = daily->TimeToCell(Date() + EncodeTime(11, 0, 0, 0));
+    // The window opens at the working hours or the present time, whichever is later.
+    daily->SetTopRow(start.Row);
     int col = -1, row = -1;
     daily->MouseToCell(box->geometry().center().x(), box->geometry().top(), col, row);
     QCOMPARE(row, start.Row);
