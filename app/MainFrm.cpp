@@ -230,14 +230,26 @@ void TMainForm::ImportCalendarFile(const QString& fileName)
 
 void TMainForm::Undo1Click()
 {
-    if (m_history)
-        m_history->Undo();
+    if (!m_history)
+        return;
+    m_history->Undo();
+    ShowSelectedTask();
 }
 
 void TMainForm::Redo1Click()
 {
-    if (m_history)
-        m_history->Redo();
+    if (!m_history)
+        return;
+    m_history->Redo();
+    ShowSelectedTask();
+}
+
+void TMainForm::ShowSelectedTask()
+{
+    // An undo may have given the selected task other times.
+    TPlanner* planner = PageControl->currentWidget() == TabSheet1 ? DailyPlanner : WeeklyPlanner;
+    if (planner->SelectedItem)
+        DoSelectTask(planner, planner->SelectedItem->Task.get());
 }
 
 void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)

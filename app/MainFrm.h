@@ -63,6 +63,7 @@ protected:
 
 private:
     void BindPlanner(TPlanner* planner);
+    void ShowSelectedTask();
     void LoadRest();
 
     std::array<QLabel*, 3> m_panels{};

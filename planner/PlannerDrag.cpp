@@ -47,7 +47,7 @@ TPlannerDrag::TPlannerDrag(TPlanner* planner) : QObject(planner), m_planner(plan
         edge->setAttribute(Qt::WA_TransparentForMouseEvents);
         edge->setAutoFillBackground(true);
         QPalette palette = edge->palette();
-        palette.setColor(QPalette::Window, clHighlight(planner));
+        palette.setColor(QPalette::Window, clActiveCaption(planner));
         edge->setPalette(palette);
         edge->hide();
     }

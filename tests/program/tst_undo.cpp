@@ -12,6 +12,7 @@
 #include "UndoCommands.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -224,6 +225,10 @@ void UndoTest::undoAndRedoEachKind()
 
     QTest::keyClick(m_form->DailyPlanner, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Records(m_calendar->Store()), before);
+    // The status bar follows a selected task back to its times.
+    if (kind == QLatin1String("Move") || kind == QLatin1String("Resize"))
+        QVERIFY2(m_form->StatusPanel(1)->text().contains(QStringLiteral("9:45:00 - Standup")),
+                 qPrintable(m_form->StatusPanel(1)->text()));
     QCOMPARE(Shown(m_form->DailyPlanner), shownBefore);
     QCOMPARE(Shown(m_form->WeeklyPlanner), Shown(m_form->DailyPlanner));
     QCOMPARE(m_form->Redo1->text(), QStringLiteral("&Redo ") + step);
