@@ -5,6 +5,8 @@
 #include "Planner.h"
 #include "TaskRecordMapping.h"
 
+namespace tolmeca {
+
 namespace {
 
 int ScaleOf(const TPlanner* view)
@@ -136,3 +138,5 @@ void TCalendar::Remove(TKaTaskObject& task)
         view->Items().DeleteTask(copy);
     }
 }
+
+} // namespace tolmeca

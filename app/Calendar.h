@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace tolmeca {
+
 class TKaTaskObject;
 class TPlanner;
 
@@ -48,3 +50,5 @@ private:
     std::unique_ptr<tolmeca::CalendarStore> m_store;
     std::vector<QPointer<TPlanner>> m_views;
 };
+
+} // namespace tolmeca

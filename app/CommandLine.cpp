@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace tolmeca {
+
 namespace {
 
 struct TParser
@@ -130,3 +132,5 @@ QString CalendarFile(const TCommandLine& line)
     QDir().mkpath(folder);
     return folder + QStringLiteral("/calendar.sqlite");
 }
+
+} // namespace tolmeca

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tolmeca {
+
 // What the program was asked to do by its arguments.
 struct TCommandLine
 {
@@ -34,3 +36,5 @@ QString CommandLineHelp();
 // The calendar file to open: the one given, or the user's own, whose folder
 // is made when missing.
 QString CalendarFile(const TCommandLine& line);
+
+} // namespace tolmeca

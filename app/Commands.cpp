@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+namespace tolmeca {
+
 namespace {
 
 void Print(std::FILE* file, const QString& text)
@@ -76,3 +78,5 @@ int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
     }
     return 0;
 }
+
+} // namespace tolmeca

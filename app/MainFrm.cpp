@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "ui_MainFrm.h"
 
 #include "Application.h"
 #include "Calendar.h"
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr std::array<int, 3> PanelWidths = {50, 400, 50};
@@ -32,51 +35,53 @@ constexpr QSize ToolButtonSize(23, 22);
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>())
 {
-    setupUi(this);
+    m_ui->setupUi(this);
     const TFormScale scale = ScaleForm(*this);
     // The form description gives the window's outer size, frame included.
     m_outerSize = size();
     for (size_t i = 0; i < m_panels.size(); ++i) {
-        m_panels[i] = new QLabel(StatusBar);
+        m_panels[i] = new QLabel(m_ui->StatusBar);
         m_panels[i]->setFixedWidth(scale.ScaleX(PanelWidths[i]));
         m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar->addWidget(m_panels[i]);
+        m_ui->StatusBar->addWidget(m_panels[i]);
     }
-    StatusBar->setSizeGripEnabled(true);
+    m_ui->StatusBar->setSizeGripEnabled(true);
     // Qt's status bar spends more of its height on margins than the classic one did.
-    StatusBar->setFixedHeight(std::max(scale.ScaleY(StatusBarHeight), StatusBar->minimumSizeHint().height()));
-    for (const auto& [toolBar, button] : {std::pair{ToolBar1, ToolButton1}, std::pair{ToolBar2, ToolButton2}}) {
+    m_ui->StatusBar->setFixedHeight(std::max(scale.ScaleY(StatusBarHeight), m_ui->StatusBar->minimumSizeHint().height()));
+    for (const auto& [toolBar, button] : {std::pair{m_ui->ToolBar1, m_ui->ToolButton1}, std::pair{m_ui->ToolBar2, m_ui->ToolButton2}}) {
         toolBar->setFixedHeight(scale.ScaleY(ToolBarHeight));
         if (QWidget* widget = toolBar->widgetForAction(button))
             widget->setFixedSize(scale.Scale(ToolButtonSize));
     }
 
     const QIcon today(LoadGlyph(QStringLiteral("TODAY")));
-    ToolButton1->setIcon(today);
-    ToolButton2->setIcon(today);
+    m_ui->ToolButton1->setIcon(today);
+    m_ui->ToolButton2->setIcon(today);
 
-    BindPlanner(DailyPlanner);
-    BindPlanner(WeeklyPlanner);
-    DailyPlanner->Loaded();
-    WeeklyPlanner->Loaded();
+    BindPlanner(m_ui->DailyPlanner);
+    BindPlanner(m_ui->WeeklyPlanner);
+    m_ui->DailyPlanner->Loaded();
+    m_ui->WeeklyPlanner->Loaded();
 
     const auto bind = [this](QAction* action, void (TMainForm::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { HandleErrors([this, handler] { (this->*handler)(); }); });
     };
-    bind(Close1, &TMainForm::Close1Click);
-    bind(Options1, &TMainForm::Options1Click);
-    bind(ImportICalendar1, &TMainForm::ImportICalendar1Click);
-    bind(ExportICalendar1, &TMainForm::ExportICalendar1Click);
-    ImportICalendar1->setEnabled(false);
-    ExportICalendar1->setEnabled(false);
-    bind(ToolButton1, &TMainForm::ToolButton1Click);
-    bind(ToolButton2, &TMainForm::ToolButton1Click);
+    bind(m_ui->Close1, &TMainForm::Close1Click);
+    bind(m_ui->Options1, &TMainForm::Options1Click);
+    bind(m_ui->ImportICalendar1, &TMainForm::ImportICalendar1Click);
+    bind(m_ui->ExportICalendar1, &TMainForm::ExportICalendar1Click);
+    m_ui->ImportICalendar1->setEnabled(false);
+    m_ui->ExportICalendar1->setEnabled(false);
+    bind(m_ui->ToolButton1, &TMainForm::ToolButton1Click);
+    bind(m_ui->ToolButton2, &TMainForm::ToolButton1Click);
 
-    PageControl->setCurrentWidget(TabSheet1);
-    DailyPlanner->setFocus();
+    m_ui->PageControl->setCurrentWidget(m_ui->TabSheet1);
+    m_ui->DailyPlanner->setFocus();
 }
+
+TMainForm::~TMainForm() = default;
 
 void TMainForm::showEvent(QShowEvent* event)
 {
@@ -124,26 +129,26 @@ void TMainForm::BindPlanner(TPlanner* planner)
 void TMainForm::AttachCalendar(TCalendar* calendar)
 {
     m_calendar = calendar;
-    m_calendar->AddView(DailyPlanner);
-    m_calendar->AddView(WeeklyPlanner);
+    m_calendar->AddView(m_ui->DailyPlanner);
+    m_calendar->AddView(m_ui->WeeklyPlanner);
     if (isVisible()) {
         m_calendar->Reload();
     } else {
-        const TDateTime first = std::min(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
-        const TDateTime last = std::max(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->ColCount() - 1));
+        const TDateTime first = std::min(m_ui->DailyPlanner->ViewDate(), m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->FixedCols()));
+        const TDateTime last = std::max(m_ui->DailyPlanner->ViewDate(), m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->ColCount() - 1));
         m_calendar->Reload(ToQDateTime(DateOf(first)), ToQDateTime(DateOf(last) + 1));
         m_loadRestWhenPainted = true;
     }
-    ImportICalendar1->setEnabled(true);
-    ExportICalendar1->setEnabled(true);
+    m_ui->ImportICalendar1->setEnabled(true);
+    m_ui->ExportICalendar1->setEnabled(true);
 }
 
 void TMainForm::AttachSettings(QSettings* settings)
 {
     m_settings = settings;
     const TPlannerOptions options = ReadPlannerOptions(*settings);
-    DailyPlanner->SetOptions(options);
-    WeeklyPlanner->SetOptions(options);
+    m_ui->DailyPlanner->SetOptions(options);
+    m_ui->WeeklyPlanner->SetOptions(options);
     if (m_calendar)
         m_calendar->Reload();
 }
@@ -156,22 +161,22 @@ void TMainForm::Close1Click()
 void TMainForm::ToolButton1Click()
 {
     const TDateTime today = Date();
-    if (PageControl->currentWidget() == TabSheet1)
-        DailyPlanner->SetDate(today);
+    if (m_ui->PageControl->currentWidget() == m_ui->TabSheet1)
+        m_ui->DailyPlanner->SetDate(today);
     else
-        WeeklyPlanner->SetDate(today);
+        m_ui->WeeklyPlanner->SetDate(today);
 }
 
 void TMainForm::Options1Click()
 {
     const auto form = std::make_unique<TTaskOptionsForm>();
-    form->LoadOptions(DailyPlanner->PlannerOptions());
+    form->LoadOptions(m_ui->DailyPlanner->PlannerOptions());
     if (form->exec() == QDialog::Accepted) {
         TPlannerOptions options{};
         form->SaveOptions(options);
-        const int oldScale = DailyPlanner->PlannerOptions().Scale;
-        DailyPlanner->SetOptions(options);
-        WeeklyPlanner->SetOptions(options);
+        const int oldScale = m_ui->DailyPlanner->PlannerOptions().Scale;
+        m_ui->DailyPlanner->SetOptions(options);
+        m_ui->WeeklyPlanner->SetOptions(options);
         if (m_settings)
             WritePlannerOptions(*m_settings, options);
         // A task's finish is the start of its last row, which moves with the scale.
@@ -221,9 +226,9 @@ void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)
         m_calendar->Store().exportFile(fileName);
         return;
     }
-    const int lastCol = WeeklyPlanner->ColCount() - 1;
-    const QDateTime from = ToQDateTime(WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
-    const QDateTime to = ToQDateTime(WeeklyPlanner->ColDate(lastCol)).addDays(1);
+    const int lastCol = m_ui->WeeklyPlanner->ColCount() - 1;
+    const QDateTime from = ToQDateTime(m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->FixedCols()));
+    const QDateTime to = ToQDateTime(m_ui->WeeklyPlanner->ColDate(lastCol)).addDays(1);
     m_calendar->Store().exportFile(fileName, from, to);
 }
 
@@ -249,3 +254,5 @@ void TMainForm::DoUnselectTask(QObject*, TTaskObject*)
 }
 
 void TMainForm::DoUpdatePlanner(QObject*, TUpdatePlannerMode) {}
+
+} // namespace tolmeca

@@ -1,22 +1,30 @@
 #pragma once
 
 #include "PlannerComp.h"
-#include "ui_MainFrm.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <array>
 
 class QLabel;
 class QSettings;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace tolmeca {
+
 class TCalendar;
 
 // The main window: a daily and a weekly planner on two pages, a status bar
 // that describes the selected task and the menus.
-class TMainForm : public QMainWindow, public Ui::TMainForm
+class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     // The status bar's panels; panel 1 shows the selected task.
     QLabel* StatusPanel(int index) const { return m_panels[static_cast<size_t>(index)]; }
@@ -50,6 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TMainForm> m_ui;
     void BindPlanner(TPlanner* planner);
     void LoadRest();
 
@@ -60,3 +69,5 @@ private:
     bool m_placed = false;
     bool m_loadRestWhenPainted = false;
 };
+
+} // namespace tolmeca

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace tolmeca {
+
 namespace {
 
 const QString ProgramName = QStringLiteral("Tolmeca");
@@ -93,3 +95,5 @@ int RunProgram(int argc, char** argv, const std::function<void(QWidget&)>& befor
     }
     return RunWindow(app, line, beforeShow);
 }
+
+} // namespace tolmeca

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int Width = 1920;
@@ -163,3 +165,5 @@ BENCHMARK(BM_RepaintPlanner)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollTable)->Unit(benchmark::kMicrosecond);
+
+} // namespace tolmeca

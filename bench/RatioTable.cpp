@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace tolmeca {
+
 void RatioTable::ReportRuns(const std::vector<Run>& runs)
 {
     std::vector<Run> shown;
@@ -86,3 +88,5 @@ bool RatioTable::Print() const
     std::fflush(stdout);
     return all;
 }
+
+} // namespace tolmeca

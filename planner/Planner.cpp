@@ -23,6 +23,8 @@ static void LoadPlannerResources()
     (void)loaded;
 }
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int StepButtonSize = 13;
@@ -265,3 +267,5 @@ void TPlanner::DoMenuClick(int tag)
     if (tag == 1)
         m_items->AddTask();
 }
+
+} // namespace tolmeca

@@ -10,6 +10,8 @@
 
 class QToolButton;
 
+namespace tolmeca {
+
 enum TPlannerType { ptDaily = 0, ptWeekly = 1 };
 
 // The reason for a layout update.
@@ -148,3 +150,5 @@ private:
     int m_paintFirstRow = 0;
     std::vector<TDateTime>* m_paintRowTimes = nullptr;
 };
+
+} // namespace tolmeca

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <memory>
 
+using namespace tolmeca;
+
 // QCOMPARE treats doubles as equal within a relative 1e-12, which at these
 // day numbers hides a whole millisecond; dates and times must match exactly.
 #define COMPARE_EXACT(actual, expected)                                                            \

@@ -20,6 +20,8 @@
 #include <limits>
 #include <set>
 
+using namespace tolmeca;
+
 namespace {
 
 const QStringList DayNamesOfWeek = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace tolmeca;
+
 // QCOMPARE treats doubles as equal within a relative 1e-12, which at today's
 // day numbers hides a whole millisecond; clock times must match bit for bit.
 #define COMPARE_EXACT(actual, expected)                                                            \

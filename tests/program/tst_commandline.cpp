@@ -6,6 +6,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace tolmeca;
+
 namespace {
 
 tolmeca::TaskRecord Task(const char* start, int minutes, const QString& description)

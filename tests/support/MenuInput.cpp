@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QTest>
 
+namespace tolmeca {
+
 void OpenContextMenu(QWidget* target, const QPoint& pos)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
@@ -23,3 +25,5 @@ bool ChooseFromPopup(const QString& caption)
         }
     return false;
 }
+
+} // namespace tolmeca
