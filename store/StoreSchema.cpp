@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <array>
+#include <cstddef>
 
 namespace tolmeca {
 
@@ -82,7 +83,7 @@ void migrateSchema(QSqlDatabase& db, int fromVersion)
 {
     for (int version = fromVersion; version < SchemaVersion; ++version) {
         writeTransaction(db, QStringLiteral("Could not prepare the calendar"), [&] {
-            for (const QString& statement : Migrations[version])
+            for (const QString& statement : Migrations[static_cast<std::size_t>(version)])
                 runSql(db, statement, {}, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId), {}, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, QStringLiteral("Could not prepare the calendar"));
