@@ -2,11 +2,13 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "FormChild.h"
+#include "FormInput.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
 #include "MaskEdit.h"
 #include "MenuInput.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
 #include "Planner.h"
 #include "PointControl.h"
 #include "TaskFrm.h"
@@ -47,43 +49,6 @@ TPlannerOptions Options(int weekStart, int weekEnd, const char* dayStart, const 
     return TPlannerOptions{static_cast<std::uint8_t>(weekStart), static_cast<std::uint8_t>(weekEnd),
                            StrToTime(QLatin1String(dayStart)), StrToTime(QLatin1String(dayEnd)),
                            static_cast<std::uint8_t>(scale)};
-}
-
-QString Describe(const TPlannerOptions& o)
-{
-    return QStringLiteral("%1-%2 %3-%4 /%5")
-        .arg(o.WeekStart)
-        .arg(o.WeekEnd)
-        .arg(TimeToStr(o.DayStart), TimeToStr(o.DayEnd))
-        .arg(o.Scale);
-}
-
-// Runs the steps on the modal dialog of the given class once it is open. A
-// dialog that the steps leave open is cancelled, so that a failed step
-// cannot hang the test.
-template <typename Dialog>
-void WhenOpen(std::function<void(Dialog&)> steps, bool* ran)
-{
-    QTimer::singleShot(0, qApp, [steps, ran] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the dialog is not open");
-        *ran = true;
-        steps(*dialog);
-        if (!dialog->isVisible())
-            return;
-        if (auto* taskForm = qobject_cast<TTaskForm*>(dialog)) {
-            Child<TMaskEdit>(*taskForm, "StartTimeEdit")->SetText(QStringLiteral("0:00:00"));
-            Child<TMaskEdit>(*taskForm, "EndTimeEdit")->SetText(QStringLiteral("0:00:00"));
-        }
-        dialog->reject();
-    });
-}
-
-void ReplaceTime(TMaskEdit* edit, const char* digits)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QLatin1String(digits));
 }
 
 // The extent of one cell in the planner's client area, found the way the
@@ -234,7 +199,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QCOMPARE(daily->Selection().Bottom, 40);
 
     bool ran = false;
-    WhenOpen<TTaskForm>([](TTaskForm& dialog) {
+    WhenModalOpens<TTaskForm>([](TTaskForm& dialog) {
         QCOMPARE(Child<TMaskEdit>(dialog, "StartTimeEdit")->Text(), QStringLiteral(" 9:00:00"));
         QCOMPARE(Child<TMaskEdit>(dialog, "EndTimeEdit")->Text(), QStringLiteral(" 9:45:00"));
         QTest::keyClicks(Child<QLineEdit>(dialog, "DescEdit"), QStringLiteral("Team meeting"));
@@ -272,7 +237,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
 
     // Update... to tomorrow: the box leaves today's view; the panel keeps its text.
     ran = false;
-    WhenOpen<TTaskForm>([tomorrow](TTaskForm& dialog) {
+    WhenModalOpens<TTaskForm>([tomorrow](TTaskForm& dialog) {
         QCOMPARE(Child<QLineEdit>(dialog, "DescEdit")->text(), QStringLiteral("Team meeting"));
         Child<QDateEdit>(dialog, "StartDateEdit")->setDate(tomorrow);
         Child<QDateEdit>(dialog, "EndDateEdit")->setDate(tomorrow);
@@ -294,7 +259,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
 
     // Options: an hour a row, Saturday to Tuesday, for both planners.
     ran = false;
-    WhenOpen<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+    WhenModalOpens<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
         QCOMPARE(Child<QComboBox>(dialog, "ScaleCbx")->currentText(), QStringLiteral("15"));
         Child<QComboBox>(dialog, "WeekStartCbx")->setCurrentIndex(Child<QComboBox>(dialog, "WeekStartCbx")->findText(QStringLiteral("Sat")));
         Child<QComboBox>(dialog, "WeekEndCbx")->setCurrentIndex(Child<QComboBox>(dialog, "WeekEndCbx")->findText(QStringLiteral("Tue")));
@@ -438,7 +403,7 @@ void TestMainForm::optionsDialogShowsDailyPlannerOptions()
     Child<TPlanner>(*m_form, "WeeklyPlanner")->SetOptions(Options(1, 3, "9:00:00", "12:00:00", 10));
 
     bool ran = false;
-    WhenOpen<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+    WhenModalOpens<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
         QCOMPARE(dialog.focusWidget(), Child<QComboBox>(dialog, "WeekStartCbx"));
         const QStringList days{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -514,7 +479,7 @@ void TestMainForm::optionsGoToBothPlanners()
     TPlanner* weekly = Child<TPlanner>(*m_form, "WeeklyPlanner");
     const TPlannerOptions weeklyBefore = weekly->PlannerOptions();
     bool ran = false;
-    WhenOpen<TTaskOptionsForm>([steps, ok](TTaskOptionsForm& dialog) {
+    WhenModalOpens<TTaskOptionsForm>([steps, ok](TTaskOptionsForm& dialog) {
         steps(dialog);
         QTest::mouseClick(ok ? Child<QPushButton>(dialog, "OKBtn") : Child<QPushButton>(dialog, "CancelBtn"), Qt::LeftButton);
     }, &ran);
@@ -567,7 +532,7 @@ void TestMainForm::invalidOptionTime()
     // Through the event loop, which shows what the command raises.
     TMainForm* form = m_form.get();
     QMetaObject::invokeMethod(qApp, [form, fill, &ran] {
-        WhenOpen<TTaskOptionsForm>(fill, &ran);
+        WhenModalOpens<TTaskOptionsForm>(fill, &ran);
         Child<QAction>(*form, "Options1")->trigger();
     }, Qt::QueuedConnection);
     QTRY_VERIFY(ran);

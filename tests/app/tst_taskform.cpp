@@ -1,9 +1,11 @@
 #include "Bitmaps.h"
 #include "DateTime.h"
 #include "FormChild.h"
+#include "FormInput.h"
 #include "KaObjects.h"
 #include "MaskEdit.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
 #include "PaintRecorder.h"
 #include "SpinEdit.h"
 #include "TaskFrm.h"
@@ -104,48 +106,16 @@ void PressCancel(TTaskForm& form)
     QTest::mouseClick(Child<QPushButton>(form, "CancelBtn"), Qt::LeftButton);
 }
 
-// Enter where the focus is: the default button takes it unless the focus widget does.
-void PressEnter(TTaskForm& form)
-{
-    QWidget* target = form.focusWidget() ? form.focusWidget() : &form;
-    QTest::keyClick(target, Qt::Key_Return);
-}
-
-void ReplaceTime(TMaskEdit* edit, const char* digits)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QLatin1String(digits));
-}
-
-void TypeReminder(TTaskForm& form, const char* text)
-{
-    QTest::mouseClick(Child<TSpinEdit>(form, "EveryEdit"), Qt::LeftButton);
-    QTest::keyClick(Child<TSpinEdit>(form, "EveryEdit"), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(Child<TSpinEdit>(form, "EveryEdit"), QLatin1String(text));
-}
-
 // Opens the task dialog on the task the way the planner does and runs the
 // test's steps on it once it shows. Steps that leave it open are followed by
 // Cancel with valid times, so that a failed step cannot hang the test.
 bool EditWith(TKaTaskObject& task, const FormAction& steps, bool* ran = nullptr)
 {
-    QTimer::singleShot(0, qApp, [steps, ran] {
-        auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
-        QVERIFY2(form, "no task dialog open");
-        [&] {
-            form->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(form));
-            if (ran)
-                *ran = true;
-            steps(*form);
-        }();
-        if (form->isVisible()) {
-            Child<TMaskEdit>(*form, "StartTimeEdit")->SetText(QStringLiteral("0:00:00"));
-            Child<TMaskEdit>(*form, "EndTimeEdit")->SetText(QStringLiteral("0:00:00"));
-            Child<QPushButton>(*form, "CancelBtn")->click();
-        }
-    });
+    WhenModalOpens<TTaskForm>([steps](TTaskForm& form) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        steps(form);
+    }, ran);
     return task.Insert();
 }
 

@@ -6,6 +6,7 @@
 #include "MaskEdit.h"
 #include "MenuInput.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
 #include "Planner.h"
 #include "PointControl.h"
 #include "ProgramFixture.h"
@@ -34,13 +35,10 @@ namespace {
 // Fills the task dialog once it opens and presses OK.
 void WhenTaskFormOpens(const std::function<void(TTaskForm&)>& fill, bool* ran)
 {
-    QTimer::singleShot(0, qApp, [fill, ran] {
-        auto* dialog = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the task dialog is not open");
-        *ran = true;
-        fill(*dialog);
-        QTest::mouseClick(Child<QPushButton>(*dialog, "OKBtn"), Qt::LeftButton);
-    });
+    WhenModalOpens<TTaskForm>([fill](TTaskForm& dialog) {
+        fill(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    }, ran);
 }
 
 // What a planner holds, in the calendar's order: "description from - to".
@@ -299,17 +297,14 @@ void CalendarViewsTest::optionsAreKeptAndRestored()
     QCOMPARE(Child<TPlanner>(*m_form, "DailyPlanner")->PlannerOptions(), DefaultPlannerOptions());
 
     bool ran = false;
-    QTimer::singleShot(0, qApp, [&ran] {
-        auto* dialog = qobject_cast<TTaskOptionsForm*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        ran = true;
-        Child<QComboBox>(*dialog, "WeekStartCbx")->setCurrentIndex(5);
-        Child<QComboBox>(*dialog, "WeekEndCbx")->setCurrentIndex(1);
-        Child<TMaskEdit>(*dialog, "DayStartEdit")->SetText(QStringLiteral(" 7:15:30"));
-        Child<TMaskEdit>(*dialog, "DayEndEdit")->SetText(QStringLiteral("19:00:00"));
-        Child<QComboBox>(*dialog, "ScaleCbx")->setCurrentIndex(5);
-        QTest::mouseClick(Child<QPushButton>(*dialog, "OKBtn"), Qt::LeftButton);
-    });
+    WhenModalOpens<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+        Child<QComboBox>(dialog, "WeekStartCbx")->setCurrentIndex(5);
+        Child<QComboBox>(dialog, "WeekEndCbx")->setCurrentIndex(1);
+        Child<TMaskEdit>(dialog, "DayStartEdit")->SetText(QStringLiteral(" 7:15:30"));
+        Child<TMaskEdit>(dialog, "DayEndEdit")->SetText(QStringLiteral("19:00:00"));
+        Child<QComboBox>(dialog, "ScaleCbx")->setCurrentIndex(5);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    }, &ran);
     m_form->Options1Click();
     QVERIFY(ran);
     const TPlannerOptions chosen{5, 1, EncodeTime(7, 15, 30, 0), EncodeTime(19, 0, 0, 0), 60};
