@@ -208,20 +208,29 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     report.journalsSkipped = batch.journals;
     write(action, [&] {
         QSqlDatabase db = database();
-        for (const TaskRecord& task : batch.tasks) {
-            QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
-            if (!current.next()) {
-                runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(task), action);
+        QSqlQuery insert = prepareSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"
+                                                         " ON CONFLICT (uid) DO NOTHING"),
+                                      action);
+        QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+        QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
+        for (const ImportedEvent& event : batch.events) {
+            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), event.component,
+                                      event.facts.uid};
+            execSql(insert, row, action);
+            if (insert.numRowsAffected() == 1) {
                 ++report.added;
-            } else if (isNewer(task, readTask(current.value(0).toString()))) {
-                current.finish();
-                runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(task), action);
-                ++report.replaced;
             } else {
-                ++report.notNewer;
-                continue;
+                execSql(current, {event.facts.uid}, action);
+                const bool newer = current.next() && isNewer(event.facts, readTask(current.value(0).toString()));
+                current.finish();
+                if (!newer) {
+                    ++report.notNewer;
+                    continue;
+                }
+                execSql(replace, row, action);
+                ++report.replaced;
             }
-            report.recurring += task.recurring ? 1 : 0;
+            report.recurring += event.facts.recurring ? 1 : 0;
         }
     });
     return report;

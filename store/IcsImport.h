@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TaskMapping.h"
 #include "TaskRecord.h"
 
 #include <QByteArray>
@@ -21,19 +22,26 @@ struct ImportReport
     int recurring = 0;       // of the added and replaced, those with RRULE, RDATE or EXDATE
 };
 
+struct ImportedEvent
+{
+    EventFacts facts;
+    QString component; // ready to store
+};
+
 struct ImportBatch
 {
-    std::vector<TaskRecord> tasks; // each with its component ready to store
+    std::vector<ImportedEvent> events;
     int todos = 0;
     int journals = 0;
 };
 
 // Reads every event of an iCalendar text, or refuses the whole text with a
-// StoreError naming the problem and, where there is one, its line.
+// StoreError naming the problem and, where there is one, its line. Each
+// event's stored text holds its lines as the file wrote them.
 ImportBatch readImport(const QByteArray& bytes);
 
 // Whether `incoming` supersedes `stored` of the same UID: a higher SEQUENCE,
 // or the same SEQUENCE and a later LAST-MODIFIED.
-bool isNewer(const TaskRecord& incoming, const TaskRecord& stored);
+bool isNewer(const EventFacts& incoming, const TaskRecord& stored);
 
 } // namespace tolmeca
