@@ -214,8 +214,8 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
         QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
         for (const ImportedEvent& event : batch.events) {
-            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), event.component,
-                                      event.facts.uid};
+            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(),
+                                      batch.storedText(event), event.facts.uid};
             execSql(insert, row, action);
             if (insert.numRowsAffected() == 1) {
                 ++report.added;

@@ -252,20 +252,17 @@ ImportBatch readImport(const QByteArray& bytes)
                 firstZone[c].insert(scanned.zones[c][z].id, z);
 
     ImportBatch batch;
+    batch.text = body;
     batch.todos = scanned.todos;
     batch.journals = scanned.journals;
     batch.events.reserve(groups.size());
     for (const EventGroup& group : groups) {
         const std::vector<std::size_t> zones = zonesOf(group, scanned, firstZone[group.calendar]);
-        QByteArray text = StoredHead;
         std::vector<const Part*> parts;
-        for (std::size_t z : zones)
-            parts.push_back(&scanned.zones[group.calendar][z].part);
         for (std::size_t i : group.events)
             parts.push_back(&scanned.events[i].part);
-        for (const Part* part : parts)
-            text += QByteArrayView(body).sliced(part->begin, part->end - part->begin);
-        text += StoredTail;
+        for (std::size_t z : zones)
+            parts.push_back(&scanned.zones[group.calendar][z].part);
         try {
             // As reading the stored text alone would: its zones, then its events.
             for (std::size_t z : zones)
@@ -274,15 +271,26 @@ ImportBatch readImport(const QByteArray& bytes)
             for (std::size_t i : group.events)
                 if (auto error = libicalError(libical.events[i]))
                     throw StoreError(*error, libicalErrorProperty(*error));
-            EventFacts facts = readEventFacts(libical.events[group.events.front()], libical.calendars[group.calendar]);
-            batch.events.push_back({std::move(facts), QString::fromUtf8(text)});
+            ImportedEvent& event = batch.events.emplace_back();
+            event.facts = readEventFacts(libical.events[group.events.front()], libical.calendars[group.calendar]);
+            for (std::size_t z : zones)
+                event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
+            for (std::size_t i : group.events)
+                event.pieces.emplace_back(scanned.events[i].part.begin, scanned.events[i].part.end);
         } catch (const StoreError& error) {
-            std::vector<const Part*> blamed(parts.begin() + zones.size(), parts.end());
-            blamed.insert(blamed.end(), parts.begin(), parts.begin() + zones.size());
-            throw StoreError(QStringLiteral("line %1: %2").arg(lineOfProblem(body, blamed, error.property())).arg(error.message()));
+            throw StoreError(QStringLiteral("line %1: %2").arg(lineOfProblem(body, parts, error.property())).arg(error.message()));
         }
     }
     return batch;
+}
+
+QString ImportBatch::storedText(const ImportedEvent& event) const
+{
+    QByteArray stored = StoredHead;
+    for (const auto& [begin, end] : event.pieces)
+        stored += QByteArrayView(text).sliced(begin, end - begin);
+    stored += StoredTail;
+    return QString::fromUtf8(stored);
 }
 
 bool isNewer(const EventFacts& incoming, const TaskRecord& stored)

@@ -4,6 +4,7 @@
 #include "TaskRecord.h"
 
 #include <QByteArray>
+#include <utility>
 #include <vector>
 
 namespace tolmeca {
@@ -25,19 +26,26 @@ struct ImportReport
 struct ImportedEvent
 {
     EventFacts facts;
-    QString component; // ready to store
+    // The pieces of the file that make its stored text, as offsets into the
+    // batch's text: the zones its times name, the event and its overrides.
+    std::vector<std::pair<qsizetype, qsizetype>> pieces;
 };
 
 struct ImportBatch
 {
+    QByteArray text; // the file's UTF-8 text
     std::vector<ImportedEvent> events;
     int todos = 0;
     int journals = 0;
+
+    // The text to store for an event: a VCALENDAR holding its pieces as the
+    // file wrote them. Made only when written, so that the texts of a large
+    // file do not all take memory at once.
+    QString storedText(const ImportedEvent& event) const;
 };
 
 // Reads every event of an iCalendar text, or refuses the whole text with a
-// StoreError naming the problem and, where there is one, its line. Each
-// event's stored text holds its lines as the file wrote them.
+// StoreError naming the problem and, where there is one, its line.
 ImportBatch readImport(const QByteArray& bytes);
 
 // Whether `incoming` supersedes `stored` of the same UID: a higher SEQUENCE,
