@@ -241,13 +241,20 @@ ImportReport CalendarStore::importFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
+    const QString limit = QStringLiteral("%1 MB").arg(MaxImportBytes / (1024 * 1024));
+    const auto tooLarge = [&](const QString& size) {
+        return StoreError(QStringLiteral("Could not import %1: the file is too large to be a calendar (%2). Nothing was imported.")
+                              .arg(fileName, size));
+    };
     if (file.size() > MaxImportBytes)
-        throw StoreError(QStringLiteral("Could not import %1: the file is too large to be a calendar (%2 MB; at most %3 MB). "
-                                        "Nothing was imported.")
-                             .arg(fileName)
-                             .arg(file.size() / (1024 * 1024))
-                             .arg(MaxImportBytes / (1024 * 1024)));
-    return importCalendar(file.readAll());
+        throw tooLarge(QStringLiteral("%1 MB; at most %2").arg(file.size() / (1024 * 1024)).arg(limit));
+    // A device or a pipe tells no size beforehand, and may never end.
+    const QByteArray text = file.read(MaxImportBytes + 1);
+    if (text.size() > MaxImportBytes)
+        throw tooLarge(QStringLiteral("more than ") + limit);
+    if (file.error() != QFileDevice::NoError)
+        throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
+    return importCalendar(text);
 }
 
 void CalendarStore::exportFile(const QString& fileName) const
