@@ -290,6 +290,10 @@ QString ImportBatch::storedText(const ImportedEvent& event) const
     for (const auto& [begin, end] : event.pieces)
         stored += QByteArrayView(text).sliced(begin, end - begin);
     stored += StoredTail;
+    // A writer that folded inside a character's bytes leaves pieces that are
+    // not UTF-8 on their own; folded again, between characters, they are.
+    if (!stored.isValidUtf8())
+        return parseIcs(stored).front().toText();
     return QString::fromUtf8(stored);
 }
 

@@ -49,6 +49,7 @@ private slots:
     void importsExporterStyles_data();
     void importsExporterStyles();
     void keepsEscapedAndFoldedText();
+    void foldInsideACharacter();
     void newerVersionReplaces_data();
     void newerVersionReplaces();
     void refusesMalformed_data();
@@ -132,6 +133,15 @@ void TestIcsImport::keepsEscapedAndFoldedText()
     QCOMPARE(review.notes, QStringLiteral("Agenda:\n1. Mock-ups\n2. Budget, risks"));
     QVERIFY(review.isPrivate);
     QCOMPARE(review.priority, PriorityHigh);
+}
+
+// Folding counts octets, and simple writers cut a character's UTF-8 bytes
+// apart; unfolding joins them again.
+void TestIcsImport::foldInsideACharacter()
+{
+    CalendarStore store(path("calendar"));
+    store.importCalendar(calendar("BEGIN:VEVENT\nUID:fold@test\nDTSTART:20240610T090000Z\nSUMMARY:Caf\xc3\n \xa9 au lait\nEND:VEVENT\n"));
+    QCOMPARE(store.find(QStringLiteral("fold@test"))->description, QStringLiteral("Caf\u00e9 au lait"));
 }
 
 void TestIcsImport::newerVersionReplaces_data()
