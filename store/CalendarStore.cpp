@@ -208,20 +208,29 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     report.journalsSkipped = batch.journals;
     write(action, [&] {
         QSqlDatabase db = database();
-        for (const TaskRecord& task : batch.tasks) {
-            QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
-            if (!current.next()) {
-                runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(task), action);
+        QSqlQuery insert = prepareSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"
+                                                         " ON CONFLICT (uid) DO NOTHING"),
+                                      action);
+        QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+        QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
+        for (const ImportedEvent& event : batch.events) {
+            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(),
+                                      batch.storedText(event), event.facts.uid};
+            execSql(insert, row, action);
+            if (insert.numRowsAffected() == 1) {
                 ++report.added;
-            } else if (isNewer(task, readTask(current.value(0).toString()))) {
-                current.finish();
-                runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(task), action);
-                ++report.replaced;
             } else {
-                ++report.notNewer;
-                continue;
+                execSql(current, {event.facts.uid}, action);
+                const bool newer = current.next() && isNewer(event.facts, readTask(current.value(0).toString()));
+                current.finish();
+                if (!newer) {
+                    ++report.notNewer;
+                    continue;
+                }
+                execSql(replace, row, action);
+                ++report.replaced;
             }
-            report.recurring += task.recurring ? 1 : 0;
+            report.recurring += event.facts.recurring ? 1 : 0;
         }
     });
     return report;
@@ -232,13 +241,20 @@ ImportReport CalendarStore::importFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
+    const QString limit = QStringLiteral("%1 MB").arg(MaxImportBytes / (1024 * 1024));
+    const auto tooLarge = [&](const QString& size) {
+        return StoreError(QStringLiteral("Could not import %1: the file is too large to be a calendar (%2). Nothing was imported.")
+                              .arg(fileName, size));
+    };
     if (file.size() > MaxImportBytes)
-        throw StoreError(QStringLiteral("Could not import %1: the file is too large to be a calendar (%2 MB; at most %3 MB). "
-                                        "Nothing was imported.")
-                             .arg(fileName)
-                             .arg(file.size() / (1024 * 1024))
-                             .arg(MaxImportBytes / (1024 * 1024)));
-    return importCalendar(file.readAll());
+        throw tooLarge(QStringLiteral("%1 MB; at most %2").arg(file.size() / (1024 * 1024)).arg(limit));
+    // A device or a pipe tells no size beforehand, and may never end.
+    const QByteArray text = file.read(MaxImportBytes + 1);
+    if (text.size() > MaxImportBytes)
+        throw tooLarge(QStringLiteral("more than ") + limit);
+    if (file.error() != QFileDevice::NoError)
+        throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
+    return importCalendar(text);
 }
 
 void CalendarStore::exportFile(const QString& fileName) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibIcal.h"
 #include "TaskRecord.h"
 
 #include <QDateTime>
@@ -26,6 +27,27 @@ namespace tolmeca {
 
 // The task in a stored calendar text. Throws StoreError.
 TaskRecord readTask(const QString& calendarText);
+
+// What an event is known by: its UID, when it is and which version of it
+// this is. The times are as libical gives them (see propertyDateTime).
+struct EventFacts
+{
+    QString uid;
+    QDateTime start;
+    QDateTime finish;
+    int sequence = 0;
+    QDateTime lastModified; // UTC; invalid when the event has none
+    bool recurring = false;
+};
+
+// The facts of a main event whose time zones `calendar` defines, checked as
+// readTask checks them; what an import needs without the planner's fields.
+// Throws StoreError.
+EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar);
+
+// The property a libical error message names ("... in DTSTART property"),
+// upper case; empty when it names none.
+QString libicalErrorProperty(const QString& libicalMessage);
 
 // The calendar text after writing the task onto it; an empty text starts a
 // new task. Only the properties whose field changed are rewritten, so
