@@ -22,8 +22,8 @@ struct Part
     qsizetype begin = 0;
     qsizetype end = 0;
     int line = 0;     // of its BEGIN
-    int calendar = 0; // which of the file's VCALENDARs
-    int child = 0;    // which component of that calendar
+    std::size_t calendar = 0; // which of the file's VCALENDARs
+    std::size_t child = 0;    // which component of that calendar
 };
 
 struct ScannedZone
@@ -67,17 +67,17 @@ Scan scan(QByteArrayView text)
     IcsScanner scanner(text);
     IcsScanner::Line line;
     enum { Other, InEvent, InZone } inside = Other;
-    int child = -1;
+    std::size_t child = 0;
     while (scanner.next(line)) {
         if (line.depth == 0) {
             if (line.kind == IcsScanner::Kind::Begin) {
                 result.zones.emplace_back();
-                child = -1;
+                child = 0;
             }
             continue;
         }
         if (line.kind == IcsScanner::Kind::Begin && line.depth == 1) {
-            const Part part{line.begin, line.end, line.number, int(result.zones.size()) - 1, ++child};
+            const Part part{line.begin, line.end, line.number, result.zones.size() - 1, child++};
             inside = Other;
             if (line.component == "VEVENT") {
                 result.events.push_back({part, {}, false, false, {}});
@@ -121,7 +121,7 @@ Scan scan(QByteArrayView text)
 struct EventGroup
 {
     std::vector<std::size_t> events; // the main event first
-    int calendar = 0;
+    std::size_t calendar = 0;
 };
 
 std::vector<EventGroup> groupByUid(const Scan& scanned)

@@ -167,7 +167,7 @@ void IcsScanner::checkStructure(Line& line)
     if (colon < 0)
         throw lineError(line.number, QStringLiteral("not an iCalendar content line (broken line folding?): \"%1\"")
                                          .arg(QString::fromUtf8(line.text).left(40)));
-    const QByteArrayView name = line.text.first(std::find_if_not(line.text.begin(), line.text.end(), [](char c) { return isIcsNameChar(c); })
+    const QByteArrayView name = line.text.first(std::find_if_not(line.text.begin(), line.text.end(), [](char c) { return isIcsNameChar(static_cast<unsigned char>(c)); })
                                                 - line.text.begin());
     const bool begins = isNamed(name, "BEGIN");
     if (!begins && !isNamed(name, "END")) {
@@ -181,7 +181,7 @@ void IcsScanner::checkStructure(Line& line)
     line.component = line.text.sliced(colon + 1).trimmed().toByteArray().toUpper();
     const auto component = [&] { return QString::fromUtf8(line.component); };
     if (begins) {
-        if (line.component.isEmpty() || !std::all_of(line.component.begin(), line.component.end(), [](char c) { return isIcsNameChar(c); }))
+        if (line.component.isEmpty() || !std::all_of(line.component.begin(), line.component.end(), [](char c) { return isIcsNameChar(static_cast<unsigned char>(c)); }))
             throw lineError(line.number, QStringLiteral("BEGIN without a component name"));
         if (m_open.empty() && line.component != "VCALENDAR")
             throw lineError(line.number, QStringLiteral("expected BEGIN:VCALENDAR, found BEGIN:%1").arg(component()));
