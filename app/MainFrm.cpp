@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -146,6 +147,51 @@ void TMainForm::AttachSettings(QSettings* settings)
     WeeklyPlanner->SetOptions(options);
     if (m_calendar)
         m_calendar->Reload();
+}
+
+void TMainForm::ShowTask(const QString& uid)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (!m_calendar)
+        return;
+    const std::optional<tolmeca::TaskRecord> record = m_calendar->Store().find(uid);
+    if (!record)
+        return;
+    const TDateTime start = FromQDateTime(record->start);
+    TPlanner* shown = PageControl->currentWidget() == TabSheet1 ? DailyPlanner : WeeklyPlanner;
+    if (SelectTaskIn(shown, uid, start) || shown == DailyPlanner)
+        return;
+    PageControl->setCurrentWidget(TabSheet1);
+    SelectTaskIn(DailyPlanner, uid, start);
+}
+
+bool TMainForm::SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime start)
+{
+    planner->SetDate(DateOf(start));
+    const TCellCoord cell = planner->TimeToCell(start);
+    if (cell.Col < 0)
+        return false;
+    if (planner->CellRect(cell.Col, cell.Row).isEmpty())
+        planner->SetTopRow(cell.Row);
+    for (const auto& item : planner->Items().List()) {
+        if (static_cast<const TKaTaskObject*>(item->Task.get())->Uid != uid || item->Points.empty())
+            continue;
+        // Selected as a click on its box selects it, status bar and all.
+        TPointControl* box = item->Points.front();
+        const QPointF inside(1, 1);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+        QCoreApplication::sendEvent(box, &release);
+        planner->setFocus();
+        return true;
+    }
+    return false;
 }
 
 void TMainForm::Close1Click()

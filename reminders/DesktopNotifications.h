@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Reminder.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <map>
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+namespace tolmeca {
+
+// Shows reminders through the desktop's notification service
+// (org.freedesktop.Notifications on the session bus) and reports the
+// actions chosen on them. Every call is asynchronous: the service may live
+// in this very thread, and a blocking call to it would never be answered.
+class DesktopNotifications : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int CallTimeoutMs = 5000;
+
+    explicit DesktopNotifications(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    // Replaces the task's notification still showing, if any.
+    void show(const Reminder& reminder);
+    void showMissed(const QList<Reminder>& reminders);
+    // Takes down the task's notification, if one shows.
+    void withdraw(const QString& uid);
+
+signals:
+    void actionInvoked(const QString& uid, tolmeca::ReminderAction action);
+    // No service took the notification (none runs, it failed, or it cannot
+    // offer actions): the program shows the reminder itself.
+    void unavailable(const tolmeca::Reminder& reminder);
+    void missedUnavailable(const QList<tolmeca::Reminder>& reminders);
+
+private slots:
+    void onActionInvoked(uint id, const QString& key);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    struct Shown
+    {
+        QString uid;
+        bool missed = false;
+    };
+
+    void notify(const QString& summary, const QString& body, const QStringList& actions, const Shown& shown,
+                uint replaces, const std::function<void()>& onFailure);
+    QString bodyText(const QString& text) const;
+    std::optional<uint> idOf(const QString& uid) const;
+
+    QDBusConnection m_bus;
+    std::map<uint, Shown> m_shown;
+    std::optional<QStringList> m_capabilities;
+};
+
+} // namespace tolmeca
