@@ -174,8 +174,12 @@ bool TMainForm::SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime st
     const TCellCoord cell = planner->TimeToCell(start);
     if (cell.Col < 0)
         return false;
-    if (planner->CellRect(cell.Col, cell.Row).isEmpty())
-        planner->SetTopRow(cell.Row);
+    if (planner->CellRect(cell.Col, cell.Row).isEmpty()) {
+        // From the top of the hour, so that its label shows above the task.
+        int hour = 0, minute = 0, second = 0, msec = 0;
+        DecodeTime(start, hour, minute, second, msec);
+        planner->SetTopRow(planner->TimeToCell(DateOf(start) + EncodeTime(hour, 0, 0, 0)).Row);
+    }
     for (const auto& item : planner->Items().List()) {
         if (static_cast<const TKaTaskObject*>(item->Task.get())->Uid != uid || item->Points.empty())
             continue;

@@ -8,6 +8,12 @@
 
 namespace tolmeca {
 
+namespace {
+
+constexpr int WindowWidth = 360;
+
+} // namespace
+
 TReminderWindow::TReminderWindow(const Reminder& reminder) : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     m_uid = reminder.uid;
@@ -18,7 +24,8 @@ TReminderWindow::TReminderWindow(const Reminder& reminder) : QWidget(nullptr, Qt
     connect(CompleteBtn, &QPushButton::clicked, this, [this] { Choose(ReminderAction::Complete); });
     connect(SnoozeBtn, &QPushButton::clicked, this, [this] { Choose(ReminderAction::Snooze); });
     connect(OpenBtn, &QPushButton::clicked, this, [this] { Choose(ReminderAction::Open); });
-    // Enter or a stray key press snoozes at worst; nothing is completed by accident.
+    // Enter snoozes: nothing is completed by accident.
+    SnoozeBtn->setAutoDefault(true);
     SnoozeBtn->setFocus();
 }
 
@@ -73,8 +80,9 @@ void TReminderWindow::Build(const QString& title, const QString& body)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(m_buttons);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    setMinimumWidth(320);
+    // One width for all, so that a column of them lines up; the height
+    // follows the wrapped texts.
+    setFixedWidth(WindowWidth);
 }
 
 QPushButton* TReminderWindow::AddButton(const QString& text)

@@ -7,6 +7,8 @@
 #include "ReminderWindow.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QScreen>
 #include <QTimer>
 
@@ -17,6 +19,20 @@ namespace {
 // Room between the reminder windows and from the screen's edge.
 constexpr int WindowGap = 12;
 constexpr int WaitForDialogMs = 100;
+constexpr int IconSize = 64;
+
+NotificationImage ImageOf(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(IconSize).toImage().convertToFormat(QImage::Format_RGBA8888);
+    NotificationImage picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.rowStride = static_cast<int>(image.bytesPerLine());
+    picture.hasAlpha = true;
+    picture.channels = 4;
+    picture.data = QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    return picture;
+}
 
 } // namespace
 
@@ -25,6 +41,8 @@ TReminders::TReminders(TCalendar& calendar, TMainForm& window, Clock clock, cons
       m_scheduler(std::make_unique<ReminderScheduler>(calendar.Store(), std::move(clock))),
       m_notifications(std::make_unique<DesktopNotifications>(bus))
 {
+    if (!QApplication::windowIcon().isNull())
+        m_notifications->setImage(ImageOf(QApplication::windowIcon()));
     connect(m_scheduler.get(), &ReminderScheduler::remind, this, [this](const Reminder& reminder) {
         CloseOwn(reminder.uid);
         m_notifications->show(reminder);
@@ -53,7 +71,7 @@ QList<TReminderWindow*> TReminders::Windows() const
 {
     QList<TReminderWindow*> open;
     for (const QPointer<TReminderWindow>& window : m_windows)
-        if (window)
+        if (window && window->isVisible())
             open << window.data();
     return open;
 }
@@ -109,7 +127,7 @@ void TReminders::Place(TReminderWindow* window)
     if (const QScreen* screen = QApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         int bottom = area.bottom() - WindowGap;
-        for (const QPointer<TReminderWindow>& other : m_windows)
+        for (TReminderWindow* other : Windows())
             bottom = std::min(bottom, other->frameGeometry().top() - WindowGap);
         const QSize size = window->size();
         window->move(area.right() - WindowGap - size.width(), std::max(area.top(), bottom - size.height()));

@@ -1,6 +1,8 @@
 #include "DesktopNotifications.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
@@ -26,9 +28,28 @@ QDBusMessage call(const QString& method)
 
 } // namespace
 
+QDBusArgument& operator<<(QDBusArgument& argument, const NotificationImage& image)
+{
+    argument.beginStructure();
+    argument << image.width << image.height << image.rowStride << image.hasAlpha << image.bitsPerSample
+             << image.channels << image.data;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotificationImage& image)
+{
+    argument.beginStructure();
+    argument >> image.width >> image.height >> image.rowStride >> image.hasAlpha >> image.bitsPerSample
+        >> image.channels >> image.data;
+    argument.endStructure();
+    return argument;
+}
+
 DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
 {
     qRegisterMetaType<tolmeca::Reminder>();
+    qDBusRegisterMetaType<tolmeca::NotificationImage>();
     if (!m_bus.isConnected())
         return;
     m_bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
@@ -89,11 +110,13 @@ void DesktopNotifications::notify(const QString& summary, const QString& body, c
         return;
     }
     QDBusMessage message = call(QStringLiteral("Notify"));
-    const QVariantMap hints = {
+    QVariantMap hints = {
         {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))},
         {QStringLiteral("category"), QStringLiteral("x-tolmeca.reminder")},
         {QStringLiteral("desktop-entry"), QStringLiteral("tolmeca")},
     };
+    if (!m_image.data.isEmpty())
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(m_image));
     // Zero: a reminder stays until someone acts on it.
     message << QStringLiteral("Tolmeca") << replaces << QStringLiteral("tolmeca") << summary << body << actions << hints
             << qint32(0);

@@ -9,9 +9,25 @@
 #include <map>
 #include <optional>
 
+class QDBusArgument;
 class QDBusPendingCallWatcher;
 
 namespace tolmeca {
+
+// A picture in the service's "image-data" form: rows of 8-bit RGB or RGBA.
+struct NotificationImage
+{
+    int width = 0;
+    int height = 0;
+    int rowStride = 0;
+    bool hasAlpha = false;
+    int bitsPerSample = 8;
+    int channels = 3;
+    QByteArray data;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const NotificationImage& image);
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotificationImage& image);
 
 // Shows reminders through the desktop's notification service
 // (org.freedesktop.Notifications on the session bus) and reports the
@@ -24,6 +40,10 @@ public:
     static constexpr int CallTimeoutMs = 5000;
 
     explicit DesktopNotifications(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    // Shown with every notification, so that the program's icon shows
+    // whether or not it is installed where the desktop looks for icons.
+    void setImage(const NotificationImage& image) { m_image = image; }
 
     // Replaces the task's notification still showing, if any.
     void show(const Reminder& reminder);
@@ -57,6 +77,9 @@ private:
     QDBusConnection m_bus;
     std::map<uint, Shown> m_shown;
     std::optional<QStringList> m_capabilities;
+    NotificationImage m_image;
 };
 
 } // namespace tolmeca
+
+Q_DECLARE_METATYPE(tolmeca::NotificationImage)

@@ -217,7 +217,14 @@ void RemindersTest::ownWindowShowsTheTask()
     // The next reminder of the task takes the place of the one still open.
     Reach("2025-05-05 09:15");
     QTRY_COMPARE(m_reminders->Windows().size(), 1);
-    QVERIFY(m_reminders->Windows().front() != window || !window->isVisible());
+    window = m_reminders->Windows().front();
+    QCOMPARE(window->BodyLabel->text(), QStringLiteral("Mon 5 May 9:00 \u2013 10:00\nRoom 4"));
+
+    // Enter snoozes.
+    m_now = at("2025-05-05 09:16");
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(m_reminders->Windows().size(), 0);
+    QCOMPARE(show(m_reminders->Scheduler().nextDue()), QStringLiteral("2025-05-05 09:21"));
 }
 
 void RemindersTest::openShowsTheDailyPlannerWhenTheWeekCannot()

@@ -2,6 +2,7 @@
 #include "FakeNotificationService.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
@@ -94,6 +95,8 @@ void TestDesktopNotifications::settle()
 
 void TestDesktopNotifications::notificationCarriesTheTask()
 {
+    const NotificationImage icon{2, 1, 8, true, 8, 4, QByteArray("\x10\x20\x30\xff\x40\x50\x60\x80", 8)};
+    m_notifications->setImage(icon);
     m_notifications->show(dentist());
     QTRY_COMPARE(m_service->Received.size(), 1);
     const FakeNotificationService::Notification& shown = m_service->Received.front();
@@ -106,6 +109,14 @@ void TestDesktopNotifications::notificationCarriesTheTask()
                                          "Open"}));
     QCOMPARE(shown.expireTimeout, 0);
     QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("tolmeca"));
+    NotificationImage sent;
+    shown.hints.value(QStringLiteral("image-data")).value<QDBusArgument>() >> sent;
+    QCOMPARE(sent.width, 2);
+    QCOMPARE(sent.height, 1);
+    QCOMPARE(sent.rowStride, 8);
+    QVERIFY(sent.hasAlpha);
+    QCOMPARE(sent.channels, 4);
+    QCOMPARE(sent.data, icon.data);
 }
 
 void TestDesktopNotifications::bodyEscapedOnlyForMarkup_data()
