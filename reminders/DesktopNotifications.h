@@ -4,8 +4,8 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QSet>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 

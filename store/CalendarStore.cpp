@@ -151,10 +151,10 @@ TaskRecord CalendarStore::update(const TaskRecord& task)
         const QString oldText = current.value(0).toString();
         current.finish();
         const QDateTime now = m_now();
-        const TaskRecord old = readTask(oldText);
-        stored = readTask(writeTask(task, oldText, now));
+        std::optional<TaskRecord> old;
+        stored = readTask(writeTask(task, oldText, now, &old));
         runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(stored), action);
-        keepReminderRow(db, stored, &old, now, action);
+        keepReminderRow(db, stored, old ? &*old : nullptr, now, action);
     });
     return stored;
 }

@@ -314,7 +314,8 @@ TaskRecord readTask(const QString& calendarText)
     return task;
 }
 
-QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now)
+QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now,
+                  std::optional<TaskRecord>* previous)
 {
     validate(task);
     std::optional<TaskRecord> old;
@@ -364,6 +365,8 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     replaceLine(event, QStringLiteral("LAST-MODIFIED"), stamp);
     if (timesChanged)
         refreshZones(calendar, task);
+    if (previous)
+        *previous = std::move(old);
     return calendar.toText();
 }
 
