@@ -52,7 +52,7 @@ TReminders::TReminders(TCalendar& calendar, TMainForm& window, Clock clock, cons
     connect(m_notifications.get(), &DesktopNotifications::unavailable, this, &TReminders::ShowOwn);
     connect(m_notifications.get(), &DesktopNotifications::missedUnavailable, this, &TReminders::ShowOwnMissed);
     connect(m_notifications.get(), &DesktopNotifications::actionInvoked, this, &TReminders::Act);
-    m_calendar.OnChanged = [this] { m_scheduler->check(); };
+    m_calendar.OnChanged = [this] { Changed(); };
 }
 
 TReminders::~TReminders()
@@ -60,6 +60,25 @@ TReminders::~TReminders()
     m_calendar.OnChanged = nullptr;
     for (const QPointer<TReminderWindow>& window : m_windows)
         delete window.data();
+}
+
+void TReminders::Changed()
+{
+    m_scheduler->check();
+    QStringList shown = m_notifications->shownTasks();
+    for (TReminderWindow* window : Windows())
+        if (!window->IsMissedList())
+            shown << window->Uid();
+    // The change is stored already: a failure here must not look like its own.
+    HandleErrorsLater([&] {
+        for (const QString& uid : shown) {
+            const std::optional<TaskRecord> task = m_calendar.Store().find(uid);
+            if (task && task->state == StateActive && task->remindEvery > 0)
+                continue;
+            m_notifications->withdraw(uid);
+            CloseOwn(uid);
+        }
+    });
 }
 
 void TReminders::Start()

@@ -39,6 +39,9 @@ public:
     void Act(const QString& uid, ReminderAction action);
 
 private:
+    // Looks again at once, and takes down what shows of a task that no
+    // longer reminds.
+    void Changed();
     void ShowOwn(const Reminder& reminder);
     void ShowOwnMissed(const QList<Reminder>& missed);
     void Place(TReminderWindow* window);

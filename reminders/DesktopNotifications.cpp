@@ -145,6 +145,15 @@ void DesktopNotifications::withdraw(const QString& uid)
     m_bus.asyncCall(message, CallTimeoutMs);
 }
 
+QStringList DesktopNotifications::shownTasks() const
+{
+    QStringList uids;
+    for (const auto& [id, shown] : m_shown)
+        if (!shown.missed)
+            uids << shown.uid;
+    return uids;
+}
+
 void DesktopNotifications::onActionInvoked(uint id, const QString& key)
 {
     const auto shown = m_shown.find(id);

@@ -50,6 +50,8 @@ public:
     void showMissed(const QList<Reminder>& reminders);
     // Takes down the task's notification, if one shows.
     void withdraw(const QString& uid);
+    // The tasks whose reminders show now.
+    QStringList shownTasks() const;
 
 signals:
     void actionInvoked(const QString& uid, tolmeca::ReminderAction action);

@@ -1,5 +1,6 @@
 #include "Calendar.h"
 #include "CalendarStore.h"
+#include "DesktopNotifications.h"
 #include "FakeNotificationService.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
@@ -265,43 +266,60 @@ void RemindersTest::missedComeAsOneWindow()
 
 void RemindersTest::plannerChangesRescheduleAtOnce_data()
 {
-    QTest::addColumn<std::function<void(TPlanner*, TKaTaskObject*, TCalendar&)>>("change");
+    using Change = std::function<void(TPlanner*, TKaTaskObject*, TCalendar&)>;
+    QTest::addColumn<Through>("through");
+    QTest::addColumn<Change>("change");
     QTest::addColumn<QString>("next");
 
-    using Change = std::function<void(TPlanner*, TKaTaskObject*, TCalendar&)>;
-    QTest::newRow("moved an hour later") << Change([](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
+    const std::pair<const char*, Change> moved{"moved an hour later", [](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
         task->Start = task->Start + 1.0 / 24;
         task->Finish = task->Finish + 1.0 / 24;
         calendar.Update(*task);
-    }) << "2025-05-05 10:00";
-    QTest::newRow("every 5 minutes") << Change([](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
+    }};
+    const std::pair<const char*, Change> faster{"every 5 minutes", [](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
         task->RemindEvery = 5;
         calendar.Update(*task);
-    }) << "2025-05-05 09:10";
-    QTest::newRow("completed") << Change([](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
+    }};
+    const std::pair<const char*, Change> completed{"completed", [](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
         task->State = StateComplete;
         calendar.Update(*task);
-    }) << "none";
-    QTest::newRow("suspended") << Change([](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
+    }};
+    const std::pair<const char*, Change> suspended{"suspended", [](TPlanner*, TKaTaskObject* task, TCalendar& calendar) {
         task->State = StateSuspend;
         calendar.Update(*task);
-    }) << "none";
-    QTest::newRow("deleted") << Change([](TPlanner* planner, TKaTaskObject* task, TCalendar&) {
+    }};
+    const std::pair<const char*, Change> deleted{"deleted", [](TPlanner* planner, TKaTaskObject* task, TCalendar&) {
         planner->Items().DeleteTask(task);
-    }) << "none";
+    }};
+    for (const auto& [name, through] : {std::pair{"notification", Through::Notification},
+                                        std::pair{"own window", Through::OwnWindow}}) {
+        QTest::addRow("%s: %s", name, moved.first) << through << moved.second << "2025-05-05 10:00";
+        QTest::addRow("%s: %s", name, faster.first) << through << faster.second << "2025-05-05 09:10";
+        QTest::addRow("%s: %s", name, completed.first) << through << completed.second << "none";
+        QTest::addRow("%s: %s", name, suspended.first) << through << suspended.second << "none";
+        QTest::addRow("%s: %s", name, deleted.first) << through << deleted.second << "none";
+    }
 }
 
 // The planner's edits go through the calendar, which has the scheduler look
-// again at once: no minute passes.
+// again at once (no minute passes) and takes down the reminder still showing
+// of a task that reminds no more.
 void RemindersTest::plannerChangesRescheduleAtOnce()
 {
     using Change = std::function<void(TPlanner*, TKaTaskObject*, TCalendar&)>;
+    QFETCH(Through, through);
     QFETCH(Change, change);
     QFETCH(QString, next);
 
-    Open(false);
+    Open(through == Through::Notification);
     const QString uid = Add(QStringLiteral("Review"), "2025-05-05 09:00", "2025-05-05 10:00", 15);
     Reach("2025-05-05 09:00");
+    if (through == Through::Notification) {
+        QTRY_COMPARE(m_service->Received.size(), 1);
+        QTRY_COMPARE(m_reminders->Notifications().shownTasks(), QStringList{uid});
+    } else {
+        QTRY_COMPARE(m_reminders->Windows().size(), 1);
+    }
     m_now = at("2025-05-05 09:07");
     m_form->DailyPlanner->SetDate(FromQDateTime(at("2025-05-05 00:00")));
     TKaTaskObject* task = CopyIn(m_form->DailyPlanner, uid);
@@ -309,6 +327,10 @@ void RemindersTest::plannerChangesRescheduleAtOnce()
     change(m_form->DailyPlanner, task, *m_calendar);
     QCOMPARE(show(m_reminders->Scheduler().nextDue()), next);
     QCOMPARE(m_reminders->Scheduler().dueTimer().isActive(), next != u"none");
+    if (through == Through::Notification)
+        QTRY_COMPARE(m_service->Closed.size(), next == u"none" ? 1 : 0);
+    else
+        QCOMPARE(m_reminders->Windows().isEmpty(), next == u"none");
 }
 
 TOLMECA_TEST_MAIN(RemindersTest)
