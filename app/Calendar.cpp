@@ -43,6 +43,13 @@ void TCalendar::AddView(TPlanner* view)
 void TCalendar::Reload()
 {
     Show(m_store->all());
+    Changed();
+}
+
+void TCalendar::Changed()
+{
+    if (OnChanged)
+        OnChanged();
 }
 
 void TCalendar::Reload(const QDateTime& from, const QDateTime& to)
@@ -100,6 +107,7 @@ void TCalendar::Add(TKaTaskObject& task)
         copy.push_back(MakeTask(view, stored));
         view->Items().AddTasks(std::move(copy));
     }
+    Changed();
 }
 
 void TCalendar::Update(TKaTaskObject& task)
@@ -119,14 +127,40 @@ void TCalendar::Update(TKaTaskObject& task)
         return;
     }
     TaskFromRecord(task, stored, ScaleOf(task.View));
-    for (const auto& [view, copy] : OtherCopies(task)) {
-        TaskFromRecord(*copy, stored, ScaleOf(view));
-        for (const auto& item : view->Items().List())
-            if (item->Task.get() == copy)
-                ClearTaskItemPoints(*item);
-        view->Items().TasksChanged();
-        Rearrange(view);
+    for (const auto& [view, copy] : OtherCopies(task))
+        ShowStored(view, *copy, stored);
+    Changed();
+}
+
+void TCalendar::ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored)
+{
+    TaskFromRecord(copy, stored, ScaleOf(view));
+    for (const auto& item : view->Items().List())
+        if (item->Task.get() == &copy)
+            ClearTaskItemPoints(*item);
+    view->Items().TasksChanged();
+    Rearrange(view);
+}
+
+void TCalendar::SetState(const QString& uid, std::uint8_t state)
+{
+    std::optional<tolmeca::TaskRecord> record = m_store->find(uid);
+    if (!record || record->state == state)
+        return;
+    record->state = state;
+    const tolmeca::TaskRecord stored = m_store->update(*record);
+    for (TPlanner* view : m_views) {
+        if (!view)
+            continue;
+        for (const auto& item : view->Items().List()) {
+            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+            if (copy->Uid == uid) {
+                ShowStored(view, *copy, stored);
+                break;
+            }
+        }
     }
+    Changed();
 }
 
 void TCalendar::Remove(TKaTaskObject& task)
@@ -137,6 +171,7 @@ void TCalendar::Remove(TKaTaskObject& task)
         copy->Calendar = nullptr;
         view->Items().DeleteTask(copy);
     }
+    Changed();
 }
 
 } // namespace tolmeca

@@ -3,6 +3,7 @@
 #include "CalendarStore.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,11 +42,22 @@ public:
     void Update(TKaTaskObject& task);
     void Remove(TKaTaskObject& task);
 
+    // Stores the task's new state and shows it in every planner; a task no
+    // longer stored is left alone.
+    void SetState(const QString& uid, std::uint8_t state);
+
+    // Called after every change stored through the calendar and after a
+    // reload, which follows changes made past it.
+    std::function<void()> OnChanged;
+
 private:
     std::unique_ptr<TKaTaskObject> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
     void Show(const std::vector<tolmeca::TaskRecord>& records);
     // The other planners' copies of a task, with the planner of each.
     std::vector<std::pair<TPlanner*, TKaTaskObject*>> OtherCopies(const TKaTaskObject& task) const;
+    // Shows the stored task in a planner's copy of it.
+    void ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored);
+    void Changed();
 
     std::unique_ptr<tolmeca::CalendarStore> m_store;
     std::vector<QPointer<TPlanner>> m_views;

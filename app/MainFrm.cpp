@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -151,6 +152,55 @@ void TMainForm::AttachSettings(QSettings* settings)
     m_ui->WeeklyPlanner->SetOptions(options);
     if (m_calendar)
         m_calendar->Reload();
+}
+
+void TMainForm::ShowTask(const QString& uid)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (!m_calendar)
+        return;
+    const std::optional<tolmeca::TaskRecord> record = m_calendar->Store().find(uid);
+    if (!record)
+        return;
+    const TDateTime start = FromQDateTime(record->start);
+    TPlanner* shown = m_ui->PageControl->currentWidget() == m_ui->TabSheet1 ? m_ui->DailyPlanner : m_ui->WeeklyPlanner;
+    if (SelectTaskIn(shown, uid, start) || shown == m_ui->DailyPlanner)
+        return;
+    m_ui->PageControl->setCurrentWidget(m_ui->TabSheet1);
+    SelectTaskIn(m_ui->DailyPlanner, uid, start);
+}
+
+bool TMainForm::SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime start)
+{
+    planner->SetDate(DateOf(start));
+    const TCellCoord cell = planner->TimeToCell(start);
+    if (cell.Col < 0)
+        return false;
+    if (planner->CellRect(cell.Col, cell.Row).isEmpty()) {
+        // From the top of the hour, so that its label shows above the task.
+        int hour = 0, minute = 0, second = 0, msec = 0;
+        DecodeTime(start, hour, minute, second, msec);
+        planner->SetTopRow(planner->TimeToCell(DateOf(start) + EncodeTime(hour, 0, 0, 0)).Row);
+    }
+    for (const auto& item : planner->Items().List()) {
+        if (static_cast<const TKaTaskObject*>(item->Task.get())->Uid != uid || item->Points.empty())
+            continue;
+        // Selected as a click on its box selects it, status bar and all.
+        TPointControl* box = item->Points.front();
+        const QPointF inside(1, 1);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+        QCoreApplication::sendEvent(box, &release);
+        planner->setFocus();
+        return true;
+    }
+    return false;
 }
 
 void TMainForm::Close1Click()

@@ -37,6 +37,10 @@ public:
     // Both planners take the options kept there, and keep new ones there.
     void AttachSettings(QSettings* settings);
 
+    // Brings the window up with the stored task selected: on the page shown
+    // when that page can show its day, else on the daily planner.
+    void ShowTask(const QString& uid);
+
     void Close1Click();
     void ToolButton1Click();
     void Options1Click();
@@ -60,6 +64,7 @@ protected:
 private:
     std::unique_ptr<Ui::TMainForm> m_ui;
     void BindPlanner(TPlanner* planner);
+    bool SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime start);
     void LoadRest();
 
     std::array<QLabel*, 3> m_panels{};

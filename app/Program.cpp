@@ -9,6 +9,7 @@
 #include "Fonts.h"
 #include "LoadBitmap.h"
 #include "MainFrm.h"
+#include "Reminders.h"
 
 #include <QSettings>
 #include <cstdio>
@@ -57,9 +58,11 @@ int RunWindow(TApplication& app, const TCommandLine& line, const std::function<v
         const auto mainForm = std::make_unique<TMainForm>();
         mainForm->AttachSettings(&settings);
         mainForm->AttachCalendar(calendar.get());
+        tolmeca::TReminders reminders(*calendar, *mainForm, tolmeca::systemClock(), QDBusConnection::sessionBus());
         if (beforeShow)
             beforeShow(*mainForm);
         mainForm->show();
+        reminders.Start();
         result = app.exec();
     }
     // Boxes freed during the run wait for the loop; free them before the

@@ -60,7 +60,8 @@ QVariantList rowValues(const TaskRecord& task)
 
 } // namespace
 
-CalendarStore::CalendarStore(const QString& path) : m_path(path), m_connection(nextConnectionName())
+CalendarStore::CalendarStore(const QString& path)
+    : m_path(path), m_connection(nextConnectionName()), m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     m_lock = std::make_unique<WriterLock>(path);
     try {
@@ -118,15 +119,22 @@ void CalendarStore::write(const QString& action, Body&& body)
     writeTransaction(db, action, std::forward<Body>(body));
 }
 
+void CalendarStore::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
 TaskRecord CalendarStore::add(const TaskRecord& task)
 {
     const QString action = QStringLiteral("Could not add the task");
-    const TaskRecord stored = readTask(writeTask(task, task.component, QDateTime::currentDateTimeUtc()));
+    const QDateTime now = m_now();
+    const TaskRecord stored = readTask(writeTask(task, task.component, now));
     write(action, [&] {
         QSqlDatabase db = database();
         if (runSql(db, QStringLiteral("SELECT 1 FROM tasks WHERE uid = ?"), {stored.uid}, action).next())
             throw StoreError(QStringLiteral("%1: a task with the UID %2 is already in the calendar.").arg(action, stored.uid));
         runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(stored), action);
+        keepReminderRow(db, stored, nullptr, now, action);
     });
     return stored;
 }
@@ -140,9 +148,13 @@ TaskRecord CalendarStore::update(const TaskRecord& task)
         QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
         if (!current.next())
             throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, task.uid));
-        stored = readTask(writeTask(task, current.value(0).toString(), QDateTime::currentDateTimeUtc()));
+        const QString oldText = current.value(0).toString();
         current.finish();
+        const QDateTime now = m_now();
+        std::optional<TaskRecord> old;
+        stored = readTask(writeTask(task, oldText, now, &old));
         runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(stored), action);
+        keepReminderRow(db, stored, old ? &*old : nullptr, now, action);
     });
     return stored;
 }
@@ -154,6 +166,7 @@ void CalendarStore::remove(const QString& uid)
         QSqlDatabase db = database();
         if (runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action).numRowsAffected() == 0)
             throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, uid));
+        runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {uid}, action);
     });
 }
 
@@ -206,6 +219,7 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     ImportReport report;
     report.todosSkipped = batch.todos;
     report.journalsSkipped = batch.journals;
+    const QDateTime now = m_now();
     write(action, [&] {
         QSqlDatabase db = database();
         QSqlQuery insert = prepareSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"
@@ -214,26 +228,82 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
         QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
         for (const ImportedEvent& event : batch.events) {
-            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(),
-                                      batch.storedText(event), event.facts.uid};
+            const QString component = batch.storedText(event);
+            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), component,
+                                      event.facts.uid};
+            // Only an event that carries a reminder is read whole: most carry none.
+            const auto reminds = [&component] { return component.contains(QLatin1String("X-TOLMECA-REMIND-EVERY")); };
             execSql(insert, row, action);
             if (insert.numRowsAffected() == 1) {
+                if (reminds())
+                    keepReminderRow(db, readTask(component), nullptr, now, action);
                 ++report.added;
             } else {
                 execSql(current, {event.facts.uid}, action);
-                const bool newer = current.next() && isNewer(event.facts, readTask(current.value(0).toString()));
+                std::optional<TaskRecord> old;
+                if (current.next())
+                    old = readTask(current.value(0).toString());
                 current.finish();
-                if (!newer) {
+                if (!old || !isNewer(event.facts, *old)) {
                     ++report.notNewer;
                     continue;
                 }
                 execSql(replace, row, action);
+                if (reminds() || old->remindEvery != 0)
+                    keepReminderRow(db, readTask(component), &*old, now, action);
                 ++report.replaced;
             }
             report.recurring += event.facts.recurring ? 1 : 0;
         }
     });
     return report;
+}
+
+void CalendarStore::keepReminderRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now,
+                                    const QString& action)
+{
+    if (stored.remindEvery == 0) {
+        if (old && old->remindEvery != 0)
+            runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {stored.uid}, action);
+        return;
+    }
+    const bool startsOver = !old || old->start != stored.start || old->finish != stored.finish
+                            || old->remindEvery != stored.remindEvery || old->state != stored.state;
+    runSql(db,
+           startsOver ? QStringLiteral("INSERT OR REPLACE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)")
+                      : QStringLiteral("INSERT OR IGNORE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)"),
+           {stored.uid, now.toSecsSinceEpoch()}, action);
+}
+
+std::vector<PendingReminder> CalendarStore::pendingReminders() const
+{
+    QSqlDatabase db = database();
+    QSqlQuery query = runSql(db,
+                             QStringLiteral("SELECT t.component, r.handled_until, r.snoozed_until FROM reminders r"
+                                            " JOIN tasks t ON t.uid = r.uid"
+                                            " WHERE t.finish >= r.handled_until OR r.snoozed_until > r.handled_until"
+                                            " ORDER BY t.start, t.finish, t.uid"),
+                             {}, QStringLiteral("Could not read the reminders"));
+    std::vector<PendingReminder> pending;
+    while (query.next()) {
+        PendingReminder reminder{readTask(query.value(0).toString()), {}};
+        reminder.state.handledUntil = QDateTime::fromSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC);
+        if (!query.value(2).isNull())
+            reminder.state.snoozedUntil = QDateTime::fromSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
+        pending.push_back(std::move(reminder));
+    }
+    return pending;
+}
+
+void CalendarStore::setReminderState(const QString& uid, const ReminderState& state)
+{
+    const QString action = QStringLiteral("Could not keep the reminder");
+    write(action, [&] {
+        QSqlDatabase db = database();
+        const QVariant snoozed = state.snoozedUntil.isValid() ? QVariant(state.snoozedUntil.toSecsSinceEpoch()) : QVariant();
+        runSql(db, QStringLiteral("UPDATE reminders SET handled_until = ?, snoozed_until = ? WHERE uid = ?"),
+               {state.handledUntil.toSecsSinceEpoch(), snoozed, uid}, action);
+    });
 }
 
 ImportReport CalendarStore::importFile(const QString& fileName)

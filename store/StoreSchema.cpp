@@ -22,6 +22,13 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
                     " finish INTEGER NOT NULL, component TEXT NOT NULL)"),
      QStringLiteral("CREATE INDEX tasks_in_order ON tasks (start, finish, uid)"),
      QStringLiteral("CREATE INDEX tasks_by_finish ON tasks (finish)")},
+    // One row for each task that has reminders. The tasks already there start
+    // from now, so an older calendar does not bring up its whole past at once;
+    // the property that holds a reminder interval picks out the tasks with one.
+    {QStringLiteral("CREATE TABLE reminders (uid TEXT PRIMARY KEY NOT NULL, handled_until INTEGER NOT NULL,"
+                    " snoozed_until INTEGER)"),
+     QStringLiteral("INSERT INTO reminders (uid, handled_until) SELECT uid, CAST(strftime('%s', 'now') AS INTEGER)"
+                    " FROM tasks WHERE component LIKE '%X-TOLMECA-REMIND-EVERY%'")},
 }};
 
 StoreError damaged(const QString& path, const QString& detail)

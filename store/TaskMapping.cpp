@@ -2,6 +2,7 @@
 
 #include "IcsDocument.h"
 #include "LibIcal.h"
+#include "ReminderTimes.h"
 #include "StoreError.h"
 
 #include <QRegularExpression>
@@ -250,8 +251,7 @@ void writeReminder(IcsComponent& event, const TaskRecord& task)
     if (task.remindEvery == 0)
         return;
     event.properties.push_back(makeProperty(QStringLiteral("X-TOLMECA-REMIND-EVERY:%1").arg(task.remindEvery)));
-    const qint64 length = task.start.secsTo(task.finish);
-    const qint64 repeats = length > 0 ? (length - 1) / (task.remindEvery * 60) : 0;
+    const qint64 repeats = reminderRepeats(task.start.secsTo(task.finish), task.remindEvery);
     const QString text = task.description.isEmpty() ? QStringLiteral("Reminder") : task.description;
     IcsComponent alarm{QStringLiteral("VALARM"), 0, {}, {}};
     alarm.properties = {
@@ -331,7 +331,8 @@ TaskRecord readTask(const QString& calendarText)
     return task;
 }
 
-QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now)
+QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now,
+                  std::optional<TaskRecord>* previous)
 {
     validate(task);
     std::optional<TaskRecord> old;
@@ -381,6 +382,8 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     replaceLine(event, QStringLiteral("LAST-MODIFIED"), stamp);
     if (timesChanged)
         refreshZones(calendar, task);
+    if (previous)
+        *previous = std::move(old);
     return calendar.toText();
 }
 

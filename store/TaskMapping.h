@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace tolmeca {
 
@@ -53,8 +54,9 @@ QString libicalErrorProperty(const QString& libicalMessage);
 // new task. Only the properties whose field changed are rewritten, so
 // whatever else is there stays as it was. SEQUENCE goes up when the times
 // change; DTSTAMP and LAST-MODIFIED become `now`. Throws StoreError for an
-// invalid task.
-QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now);
+// invalid task. `previous`, when given, receives the task the text held.
+QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now,
+                  std::optional<TaskRecord>* previous = nullptr);
 
 // A fresh unique identifier for a new task.
 QString newTaskUid();
