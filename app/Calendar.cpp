@@ -90,6 +90,8 @@ std::vector<std::pair<TPlanner*, TKaTaskObject*>> TCalendar::OtherCopies(const T
 void TCalendar::Add(TKaTaskObject& task)
 {
     const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(task, ScaleOf(task.View)));
+    if (OnStored)
+        OnStored();
     TaskFromRecord(task, stored, ScaleOf(task.View));
     for (TPlanner* view : m_views) {
         if (!view || view == task.View)
@@ -116,6 +118,8 @@ void TCalendar::Update(TKaTaskObject& task)
         ShowError(message);
         return;
     }
+    if (OnStored)
+        OnStored();
     TaskFromRecord(task, stored, ScaleOf(task.View));
     for (const auto& [view, copy] : OtherCopies(task)) {
         TaskFromRecord(*copy, stored, ScaleOf(view));
@@ -130,6 +134,8 @@ void TCalendar::Update(TKaTaskObject& task)
 void TCalendar::Remove(TKaTaskObject& task)
 {
     m_store->remove(task.Uid);
+    if (OnStored)
+        OnStored();
     for (const auto& [view, copy] : OtherCopies(task)) {
         // Already gone from the store: the copy only leaves its planner.
         copy->Calendar = nullptr;

@@ -3,6 +3,7 @@
 #include "CalendarStore.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     void Add(TKaTaskObject& task);
     void Update(TKaTaskObject& task);
     void Remove(TKaTaskObject& task);
+
+    // Called once a change is in the store, so that it can go on to a server.
+    std::function<void()> OnStored;
 
 private:
     std::unique_ptr<TKaTaskObject> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);

@@ -10,6 +10,11 @@ class QLabel;
 class QSettings;
 class TCalendar;
 
+namespace tolmeca {
+class TPasswordVault;
+class TSyncController;
+} // namespace tolmeca
+
 // The main window: a daily and a weekly planner on two pages, a status bar
 // that describes the selected task and the menus.
 class TMainForm : public QMainWindow, public Ui::TMainForm
@@ -28,12 +33,18 @@ public:
     void AttachCalendar(TCalendar* calendar);
     // Both planners take the options kept there, and keep new ones there.
     void AttachSettings(QSettings* settings);
+    // Syncs the calendar with the account kept in the settings; the status
+    // bar shows how the last sync went. Needs the calendar and the settings.
+    void AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault);
+    QLabel* SyncPanel() const { return m_syncPanel; }
 
     void Close1Click();
     void ToolButton1Click();
     void Options1Click();
     void ImportICalendar1Click();
     void ExportICalendar1Click();
+    void SyncNow1Click();
+    void CalendarAccount1Click();
 
     // The work of the two menu commands once the file is chosen; the import
     // report or the error goes to the user.
@@ -56,6 +67,9 @@ private:
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
     QSettings* m_settings = nullptr;
+    tolmeca::TSyncController* m_sync = nullptr;
+    tolmeca::TPasswordVault* m_vault = nullptr;
+    QLabel* m_syncPanel = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
     bool m_loadRestWhenPainted = false;

@@ -9,6 +9,8 @@
 #include "Fonts.h"
 #include "LoadBitmap.h"
 #include "MainFrm.h"
+#include "PasswordVault.h"
+#include "SyncController.h"
 
 #include <QSettings>
 #include <cstdio>
@@ -55,6 +57,10 @@ int RunWindow(TApplication& app, const TCommandLine& line, const std::function<v
         const auto mainForm = std::make_unique<TMainForm>();
         mainForm->AttachSettings(&settings);
         mainForm->AttachCalendar(calendar.get());
+        tolmeca::TPasswordVault vault(ProgramName);
+        tolmeca::TSyncController sync(*calendar, settings, vault, mainForm.get());
+        mainForm->AttachSync(&sync, &vault);
+        sync.Start();
         if (beforeShow)
             beforeShow(*mainForm);
         mainForm->show();
