@@ -65,7 +65,6 @@ void TSyncController::AccountChanged()
 
 void TSyncController::SetState(const QString& state)
 {
-    m_state = state;
     emit StateChanged(state);
 }
 
@@ -153,7 +152,6 @@ void TSyncController::End()
         const QString why = m_error ? m_error->message() : m_otherError;
         SetState(QStringLiteral("Sync failed: %1 (%2 waiting)").arg(why, Changes(waitingSyncChanges(path))));
     }
-    emit Finished();
     if (m_again) {
         m_again = false;
         Begin(m_interactive);

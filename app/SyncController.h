@@ -48,11 +48,9 @@ public:
     void AccountChanged();
 
     bool IsRunning() const { return m_thread != nullptr; }
-    const QString& State() const { return m_state; }
 
 signals:
     void StateChanged(const QString& state);
-    void Finished();
 
 private:
     void Begin(bool interactive);
@@ -74,7 +72,6 @@ private:
     QString m_otherError;
     bool m_again = false;
     bool m_interactive = false;
-    QString m_state;
 };
 
 } // namespace tolmeca

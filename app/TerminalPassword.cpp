@@ -22,7 +22,9 @@ std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     hidden.c_lflag |= ECHONL;
     const QByteArray text = prompt.toLocal8Bit();
-    ssize_t ignored = ::write(tty, text.constData(), static_cast<size_t>(text.size()));
+    if (::write(tty, text.constData(), static_cast<size_t>(text.size())) < 0) {
+        // Without the prompt the password can still be typed.
+    }
     tcsetattr(tty, TCSAFLUSH, &hidden);
     std::string typed;
     char c = 0;
@@ -30,7 +32,6 @@ std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
         typed.push_back(c);
     tcsetattr(tty, TCSAFLUSH, &shown);
     ::close(tty);
-    (void)ignored;
     QString password = QString::fromLocal8Bit(typed.data(), static_cast<qsizetype>(typed.size()));
     std::fill(typed.begin(), typed.end(), '\0');
     return password;
