@@ -77,5 +77,7 @@ void BM_IncrementalSync1k(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FirstSync1k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Minutes on a shared machine, most of them the server filing 1,000 new
+// items, so it runs once however many repetitions the rest get.
+BENCHMARK(BM_FirstSync1k)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IncrementalSync1k)->Unit(benchmark::kMillisecond)->UseRealTime();
