@@ -99,6 +99,8 @@ std::vector<std::pair<TPlanner*, TKaTaskObject*>> TCalendar::OtherCopies(const T
 void TCalendar::Add(TKaTaskObject& task)
 {
     const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(task, ScaleOf(task.View)));
+    if (OnStored)
+        OnStored();
     TaskFromRecord(task, stored, ScaleOf(task.View));
     for (TPlanner* view : m_views) {
         if (!view || view == task.View)
@@ -126,6 +128,8 @@ void TCalendar::Update(TKaTaskObject& task)
         ShowError(message);
         return;
     }
+    if (OnStored)
+        OnStored();
     TaskFromRecord(task, stored, ScaleOf(task.View));
     for (const auto& [view, copy] : OtherCopies(task))
         ShowStored(view, *copy, stored);
@@ -149,6 +153,8 @@ void TCalendar::SetState(const QString& uid, std::uint8_t state)
         return;
     record->state = state;
     const tolmeca::TaskRecord stored = m_store->update(*record);
+    if (OnStored)
+        OnStored();
     for (TPlanner* view : m_views) {
         if (!view)
             continue;
@@ -166,6 +172,8 @@ void TCalendar::SetState(const QString& uid, std::uint8_t state)
 void TCalendar::Remove(TKaTaskObject& task)
 {
     m_store->remove(task.Uid);
+    if (OnStored)
+        OnStored();
     for (const auto& [view, copy] : OtherCopies(task)) {
         // Already gone from the store: the copy only leaves its planner.
         copy->Calendar = nullptr;

@@ -50,6 +50,9 @@ public:
     // reload, which follows changes made past it.
     std::function<void()> OnChanged;
 
+    // Called once a change is in the store, so that it can go on to a server.
+    std::function<void()> OnStored;
+
 private:
     std::unique_ptr<TKaTaskObject> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
     void Show(const std::vector<tolmeca::TaskRecord>& records);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ namespace tolmeca {
 // What the program was asked to do by its arguments.
 struct TCommandLine
 {
-    enum class TCommand { Window, Help, Version, Import, Export, List };
+    enum class TCommand { Window, Help, Version, Import, Export, List, Sync };
 
     TCommand Command = TCommand::Window;
     // The calendar file; empty means the user's own.
@@ -19,6 +21,11 @@ struct TCommandLine
     // The days list covers, both included; an invalid date leaves that end open.
     QDate From;
     QDate To;
+    // The account of sync; the password comes from the environment or the terminal.
+    QString Server;
+    QString User;
+    // Certificate fingerprints (SHA-256, hex) to trust although no authority signed them.
+    QList<QByteArray> Trusted;
 };
 
 // Whether the arguments ask for the window rather than for a command that

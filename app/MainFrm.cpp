@@ -9,7 +9,11 @@
 #include "KaObjects.h"
 #include "ImportReportText.h"
 #include "LoadBitmap.h"
+#include "PasswordVault.h"
 #include "PlannerSettings.h"
+#include "AccountFrm.h"
+#include "SyncController.h"
+#include "SyncSettings.h"
 #include "TaskOptFrm.h"
 #include "TaskRecordMapping.h"
 
@@ -31,6 +35,7 @@ namespace {
 
 constexpr std::array<int, 3> PanelWidths = {50, 400, 50};
 constexpr int StatusBarHeight = 19;
+constexpr int SyncPanelWidth = 320;
 constexpr int ToolBarHeight = 24;
 constexpr QSize ToolButtonSize(23, 22);
 
@@ -73,8 +78,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     bind(m_ui->Options1, &TMainForm::Options1Click);
     bind(m_ui->ImportICalendar1, &TMainForm::ImportICalendar1Click);
     bind(m_ui->ExportICalendar1, &TMainForm::ExportICalendar1Click);
+    bind(m_ui->SyncNow1, &TMainForm::SyncNow1Click);
+    bind(m_ui->CalendarAccount1, &TMainForm::CalendarAccount1Click);
     m_ui->ImportICalendar1->setEnabled(false);
     m_ui->ExportICalendar1->setEnabled(false);
+    m_ui->SyncNow1->setEnabled(false);
+    m_ui->CalendarAccount1->setEnabled(false);
+    m_syncPanel = new QLabel(m_ui->StatusBar);
+    m_syncPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_syncPanel->hide();
+    m_ui->StatusBar->addPermanentWidget(m_syncPanel);
     bind(m_ui->ToolButton1, &TMainForm::ToolButton1Click);
     bind(m_ui->ToolButton2, &TMainForm::ToolButton1Click);
 
@@ -203,6 +216,45 @@ bool TMainForm::SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime st
     return false;
 }
 
+void TMainForm::AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault)
+{
+    m_sync = sync;
+    m_vault = vault;
+    connect(sync, &tolmeca::TSyncController::StateChanged, this, [this](const QString& state) {
+        // A long error must not widen the window; the tip holds all of it.
+        m_syncPanel->setText(m_syncPanel->fontMetrics().elidedText(state, Qt::ElideRight, SyncPanelWidth * logicalDpiX() / 96));
+        m_syncPanel->setToolTip(state);
+        m_syncPanel->setVisible(!state.isEmpty());
+    });
+    m_ui->SyncNow1->setEnabled(true);
+    m_ui->CalendarAccount1->setEnabled(true);
+}
+
+void TMainForm::SyncNow1Click()
+{
+    if (tolmeca::ReadSyncAccount(*m_settings).server.isEmpty()) {
+        CalendarAccount1Click();
+        return;
+    }
+    m_sync->SyncNow();
+}
+
+void TMainForm::CalendarAccount1Click()
+{
+    tolmeca::SyncAccount account = tolmeca::ReadSyncAccount(*m_settings);
+    if (!account.server.isEmpty())
+        account.password = m_vault->Read(tolmeca::PasswordKey(account)).value_or(QString());
+    const auto form = std::make_unique<tolmeca::TAccountForm>(this);
+    form->LoadAccount(account);
+    if (form->exec() != QDialog::Accepted)
+        return;
+    account = form->Account();
+    tolmeca::WriteSyncAccount(*m_settings, account);
+    if (!m_vault->Write(tolmeca::PasswordKey(account), account.password))
+        ShowMessage(m_vault->KeyringProblem());
+    m_sync->AccountChanged();
+}
+
 void TMainForm::Close1Click()
 {
     close();
@@ -267,6 +319,8 @@ void TMainForm::ImportCalendarFile(const QString& fileName)
 {
     const tolmeca::ImportReport report = m_calendar->Store().importFile(fileName);
     m_calendar->Reload();
+    if (m_calendar->OnStored)
+        m_calendar->OnStored();
     ShowMessage(ImportReportText(fileName, report));
 }
 

@@ -16,6 +16,8 @@ class TMainForm;
 namespace tolmeca {
 
 class TCalendar;
+class TPasswordVault;
+class TSyncController;
 
 // The main window: a daily and a weekly planner on two pages, a status bar
 // that describes the selected task and the menus.
@@ -36,6 +38,10 @@ public:
     void AttachCalendar(TCalendar* calendar);
     // Both planners take the options kept there, and keep new ones there.
     void AttachSettings(QSettings* settings);
+    // Syncs the calendar with the account kept in the settings; the status
+    // bar shows how the last sync went. Needs the calendar and the settings.
+    void AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault);
+    QLabel* SyncPanel() const { return m_syncPanel; }
 
     // Brings the window up with the stored task selected: on the page shown
     // when that page can show its day, else on the daily planner.
@@ -46,6 +52,8 @@ public:
     void Options1Click();
     void ImportICalendar1Click();
     void ExportICalendar1Click();
+    void SyncNow1Click();
+    void CalendarAccount1Click();
 
     // The work of the two menu commands once the file is chosen; the import
     // report or the error goes to the user.
@@ -70,6 +78,9 @@ private:
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
     QSettings* m_settings = nullptr;
+    tolmeca::TSyncController* m_sync = nullptr;
+    tolmeca::TPasswordVault* m_vault = nullptr;
+    QLabel* m_syncPanel = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
     bool m_loadRestWhenPainted = false;

@@ -10,6 +10,8 @@
 #include "LoadBitmap.h"
 #include "MainFrm.h"
 #include "Reminders.h"
+#include "PasswordVault.h"
+#include "SyncController.h"
 
 #include <QSettings>
 #include <cstdio>
@@ -59,6 +61,10 @@ int RunWindow(TApplication& app, const TCommandLine& line, const std::function<v
         mainForm->AttachSettings(&settings);
         mainForm->AttachCalendar(calendar.get());
         tolmeca::TReminders reminders(*calendar, *mainForm, tolmeca::systemClock(), QDBusConnection::sessionBus());
+        tolmeca::TPasswordVault vault(ProgramName);
+        tolmeca::TSyncController sync(*calendar, settings, vault, mainForm.get());
+        mainForm->AttachSync(&sync, &vault);
+        sync.Start();
         if (beforeShow)
             beforeShow(*mainForm);
         mainForm->show();

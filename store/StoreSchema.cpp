@@ -29,6 +29,20 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
                     " snoozed_until INTEGER)"),
      QStringLiteral("INSERT INTO reminders (uid, handled_until) SELECT uid, CAST(strftime('%s', 'now') AS INTEGER)"
                     " FROM tasks WHERE component LIKE '%X-TOLMECA-REMIND-EVERY%'")},
+    // Server sync: where each task lives on the server and which tasks changed
+    // here since. Triggers keep that list, so every writer of tasks, whatever
+    // it is, leaves a change for the next sync; a task changed again while it
+    // is being sent gets a new id, so the sync does not forget the later change.
+    {QStringLiteral("CREATE TABLE sync_items (uid TEXT PRIMARY KEY NOT NULL, href TEXT NOT NULL UNIQUE, etag TEXT NOT NULL)"),
+     QStringLiteral("CREATE TABLE sync_changes (id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE)"),
+     QStringLiteral("CREATE TABLE sync_state (name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"),
+     QStringLiteral("INSERT INTO sync_changes (uid) SELECT uid FROM tasks"),
+     QStringLiteral("CREATE TRIGGER tasks_added_for_sync AFTER INSERT ON tasks BEGIN"
+                    " INSERT OR REPLACE INTO sync_changes (uid) VALUES (new.uid); END"),
+     QStringLiteral("CREATE TRIGGER tasks_changed_for_sync AFTER UPDATE ON tasks BEGIN"
+                    " INSERT OR REPLACE INTO sync_changes (uid) VALUES (new.uid); END"),
+     QStringLiteral("CREATE TRIGGER tasks_removed_for_sync AFTER DELETE ON tasks BEGIN"
+                    " INSERT OR REPLACE INTO sync_changes (uid) VALUES (old.uid); END")},
 }};
 
 StoreError damaged(const QString& path, const QString& detail)
