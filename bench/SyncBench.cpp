@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int SyncedTasks = 1000;
@@ -81,3 +83,5 @@ void BM_IncrementalSync1k(benchmark::State& state)
 // items, so it runs once however many repetitions the rest get.
 BENCHMARK(BM_FirstSync1k)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IncrementalSync1k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace tolmeca
