@@ -107,6 +107,10 @@ void CalendarStore::open()
         return;
     }
     runSql(db, QStringLiteral("PRAGMA journal_mode = WAL"), {}, QStringLiteral("Could not open the calendar"));
+    // A write that fires triggers keeps a statement journal; on disk that
+    // journal cost more than the write itself.
+    runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
+    runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
     migrateSchema(db, version);
 }
 

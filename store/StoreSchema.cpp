@@ -16,6 +16,14 @@ namespace {
 // "TolM": tells a Tolmeca calendar from other SQLite files.
 constexpr int ApplicationId = 0x546F6C4D;
 
+QString queueTrigger(const QString& name, const QString& event, const QString& row)
+{
+    return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON tasks BEGIN"
+                          " INSERT INTO sync_changes (uid) VALUES (%3.uid)"
+                          " ON CONFLICT (uid) DO UPDATE SET version = version + 1; END")
+        .arg(name, event, row);
+}
+
 // Migrations[v] brings version v to v + 1.
 const std::array<QStringList, SchemaVersion> Migrations = {{
     {QStringLiteral("CREATE TABLE tasks (uid TEXT PRIMARY KEY NOT NULL, start INTEGER NOT NULL,"
@@ -43,6 +51,20 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
                     " INSERT OR REPLACE INTO sync_changes (uid) VALUES (new.uid); END"),
      QStringLiteral("CREATE TRIGGER tasks_removed_for_sync AFTER DELETE ON tasks BEGIN"
                     " INSERT OR REPLACE INTO sync_changes (uid) VALUES (old.uid); END")},
+    // The change list as one tree keyed by task: a row replaced per change
+    // cost an import several times its parse. Each task's row counts its
+    // changes instead, so a change made while the task is being sent still
+    // outlives the send.
+    {QStringLiteral("CREATE TABLE sync_queue (uid TEXT PRIMARY KEY NOT NULL, version INTEGER NOT NULL DEFAULT 1) WITHOUT ROWID"),
+     QStringLiteral("INSERT INTO sync_queue (uid) SELECT uid FROM sync_changes"),
+     QStringLiteral("DROP TRIGGER tasks_added_for_sync"),
+     QStringLiteral("DROP TRIGGER tasks_changed_for_sync"),
+     QStringLiteral("DROP TRIGGER tasks_removed_for_sync"),
+     QStringLiteral("DROP TABLE sync_changes"),
+     QStringLiteral("ALTER TABLE sync_queue RENAME TO sync_changes"),
+     queueTrigger(QStringLiteral("tasks_added_for_sync"), QStringLiteral("INSERT"), QStringLiteral("new")),
+     queueTrigger(QStringLiteral("tasks_changed_for_sync"), QStringLiteral("UPDATE"), QStringLiteral("new")),
+     queueTrigger(QStringLiteral("tasks_removed_for_sync"), QStringLiteral("DELETE"), QStringLiteral("old"))},
 }};
 
 StoreError damaged(const QString& path, const QString& detail)

@@ -157,7 +157,7 @@ std::vector<SyncState::Item> SyncState::items() const
 std::vector<SyncState::Change> SyncState::changes() const
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query = runSql(db, QStringLiteral("SELECT id, uid FROM sync_changes ORDER BY id"), {}, ReadAction);
+    QSqlQuery query = runSql(db, QStringLiteral("SELECT version, uid FROM sync_changes ORDER BY uid"), {}, ReadAction);
     std::vector<Change> changes;
     while (query.next())
         changes.push_back({query.value(0).toLongLong(), query.value(1).toString()});
@@ -228,7 +228,7 @@ void SyncState::markSent(const Change& change, const QString& href, const QStrin
     write([&](QSqlDatabase& db) {
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE href = ? OR uid = ?"), {href, change.uid}, WriteAction);
         runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag) VALUES (?, ?, ?)"), {change.uid, href, etag}, WriteAction);
-        runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE id = ?"), {change.id}, WriteAction);
+        runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ? AND version = ?"), {change.uid, change.version}, WriteAction);
     });
 }
 
@@ -236,7 +236,7 @@ void SyncState::markRemovedThere(const Change& change)
 {
     write([&](QSqlDatabase& db) {
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE uid = ?"), {change.uid}, WriteAction);
-        runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE id = ?"), {change.id}, WriteAction);
+        runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ? AND version = ?"), {change.uid, change.version}, WriteAction);
     });
 }
 
@@ -247,7 +247,7 @@ void SyncState::forget(const QString& uid)
 
 void SyncState::dropChange(const Change& change)
 {
-    write([&](QSqlDatabase& db) { runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE id = ?"), {change.id}, WriteAction); });
+    write([&](QSqlDatabase& db) { runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ? AND version = ?"), {change.uid, change.version}, WriteAction); });
 }
 
 } // namespace tolmeca

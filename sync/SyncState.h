@@ -32,7 +32,7 @@ public:
     };
     struct Change
     {
-        qint64 id = 0; // a later change of the same task gets a higher id
+        qint64 version = 0; // a later change of the same task raises it
         QString uid;
     };
 
