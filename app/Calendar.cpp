@@ -9,6 +9,8 @@
 #include <QHash>
 #include <algorithm>
 
+namespace tolmeca {
+
 namespace {
 
 int ScaleOf(const TPlanner* view)
@@ -22,6 +24,11 @@ void Rearrange(TPlanner* view)
 {
     if (view->HandleAllocated() && view->ParentHandleAllocated())
         view->Items().Arrange();
+}
+
+std::vector<tolmeca::TaskRecord> RecordsOf(const std::optional<tolmeca::TaskRecord>& record)
+{
+    return record ? std::vector{*record} : std::vector<tolmeca::TaskRecord>{};
 }
 
 } // namespace
@@ -45,6 +52,32 @@ void TCalendar::AddView(TPlanner* view)
 void TCalendar::Reload()
 {
     Show(m_store->all());
+    Changed();
+}
+
+void TCalendar::Changed()
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+void TCalendar::Stored(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,
+                       std::vector<tolmeca::TaskRecord> after)
+{
+    if (OnStored)
+        OnStored();
+    if (OnChange) {
+        TCalendarChange change;
+        change.Text = description.isEmpty() ? verb + QStringLiteral(" task") : QStringLiteral("%1 '%2'").arg(verb, description);
+        for (const auto* records : {&before, &after})
+            for (const tolmeca::TaskRecord& record : *records)
+                if (std::find(change.Uids.begin(), change.Uids.end(), record.uid) == change.Uids.end())
+                    change.Uids.push_back(record.uid);
+        change.Before = std::move(before);
+        change.After = std::move(after);
+        OnChange(change);
+    }
+    Changed();
 }
 
 void TCalendar::Reload(const QDateTime& from, const QDateTime& to)
@@ -91,22 +124,6 @@ std::vector<std::pair<TPlanner*, TKaTaskObject*>> TCalendar::OtherCopies(const T
     return copies;
 }
 
-void TCalendar::Changed(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,
-                        std::vector<tolmeca::TaskRecord> after)
-{
-    if (!OnChange)
-        return;
-    TCalendarChange change;
-    change.Text = description.isEmpty() ? verb + QStringLiteral(" task") : QStringLiteral("%1 '%2'").arg(verb, description);
-    for (const auto* records : {&before, &after})
-        for (const tolmeca::TaskRecord& record : *records)
-            if (std::find(change.Uids.begin(), change.Uids.end(), record.uid) == change.Uids.end())
-                change.Uids.push_back(record.uid);
-    change.Before = std::move(before);
-    change.After = std::move(after);
-    OnChange(change);
-}
-
 void TCalendar::AddToView(TPlanner* view, const tolmeca::TaskRecord& stored)
 {
     std::vector<std::unique_ptr<TTaskObject>> copy;
@@ -126,19 +143,23 @@ void TCalendar::Add(TKaTaskObject& task)
     const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(task, ScaleOf(task.View)));
     TaskFromRecord(task, stored, ScaleOf(task.View));
     AddToViews(stored, task.View);
-    Changed(QStringLiteral("Create"), stored.description, {}, {stored});
+    Stored(QStringLiteral("Create"), stored.description, {}, {stored});
+}
+
+void TCalendar::ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored)
+{
+    TaskFromRecord(copy, stored, ScaleOf(view));
+    for (const auto& item : view->Items().List())
+        if (item->Task.get() == &copy)
+            ClearTaskItemPoints(*item);
+    view->Items().TasksChanged();
+    Rearrange(view);
 }
 
 void TCalendar::ShowInOtherViews(const TKaTaskObject& task, const tolmeca::TaskRecord& stored)
 {
-    for (const auto& [view, copy] : OtherCopies(task)) {
-        TaskFromRecord(*copy, stored, ScaleOf(view));
-        for (const auto& item : view->Items().List())
-            if (item->Task.get() == copy)
-                ClearTaskItemPoints(*item);
-        view->Items().TasksChanged();
-        Rearrange(view);
-    }
+    for (const auto& [view, copy] : OtherCopies(task))
+        ShowStored(view, *copy, stored);
 }
 
 void TCalendar::Update(TKaTaskObject& task)
@@ -161,8 +182,29 @@ void TCalendar::Update(TKaTaskObject& task)
     }
     TaskFromRecord(task, stored, ScaleOf(task.View));
     ShowInOtherViews(task, stored);
-    Changed(QStringLiteral("Update"), stored.description, before ? std::vector{*before} : std::vector<tolmeca::TaskRecord>{},
-            {stored});
+    Stored(QStringLiteral("Update"), stored.description, RecordsOf(before), {stored});
+}
+
+void TCalendar::SetState(const QString& uid, std::uint8_t state)
+{
+    const std::optional<tolmeca::TaskRecord> before = m_store->find(uid);
+    if (!before || before->state == state)
+        return;
+    tolmeca::TaskRecord record = *before;
+    record.state = state;
+    const tolmeca::TaskRecord stored = m_store->update(record);
+    for (TPlanner* view : m_views) {
+        if (!view)
+            continue;
+        for (const auto& item : view->Items().List()) {
+            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+            if (copy->Uid == uid) {
+                ShowStored(view, *copy, stored);
+                break;
+            }
+        }
+    }
+    Stored(QStringLiteral("Update"), stored.description, {*before}, {stored});
 }
 
 void TCalendar::Remove(TKaTaskObject& task)
@@ -174,8 +216,7 @@ void TCalendar::Remove(TKaTaskObject& task)
         copy->Calendar = nullptr;
         view->Items().DeleteTask(copy);
     }
-    if (before)
-        Changed(QStringLiteral("Delete"), before->description, {*before}, {});
+    Stored(QStringLiteral("Delete"), before ? before->description : QString(), RecordsOf(before), {});
 }
 
 void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy)
@@ -188,7 +229,7 @@ void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, boo
         twin.Finish = finish;
         const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(twin, scale));
         AddToViews(stored, nullptr);
-        Changed(QStringLiteral("Copy"), stored.description, {}, {stored});
+        Stored(QStringLiteral("Copy"), stored.description, {}, {stored});
         return;
     }
     const std::optional<tolmeca::TaskRecord> before = m_store->find(task.Uid);
@@ -199,8 +240,7 @@ void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, boo
     const bool lengthKept = finish - start == task.Finish - task.Start;
     TaskFromRecord(task, stored, scale);
     ShowInOtherViews(task, stored);
-    Changed(lengthKept ? QStringLiteral("Move") : QStringLiteral("Resize"), stored.description,
-            before ? std::vector{*before} : std::vector<tolmeca::TaskRecord>{}, {stored});
+    Stored(lengthKept ? QStringLiteral("Move") : QStringLiteral("Resize"), stored.description, RecordsOf(before), {stored});
 }
 
 tolmeca::ImportReport TCalendar::Import(const QString& fileName)
@@ -222,14 +262,18 @@ tolmeca::ImportReport TCalendar::Import(const QString& fileName)
             replaced.push_back(*old);
         imported.push_back(std::move(record));
     }
-    if (!imported.empty())
-        Changed(QStringLiteral("Import"), QFileInfo(fileName).fileName(), std::move(replaced), std::move(imported));
+    if (imported.empty())
+        Changed();
+    else
+        Stored(QStringLiteral("Import"), QFileInfo(fileName).fileName(), std::move(replaced), std::move(imported));
     return report;
 }
 
 void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolmeca::TaskRecord>& records)
 {
     m_store->restore(uids, records);
+    if (OnStored)
+        OnStored();
     if (uids.size() != 1) {
         Reload();
         return;
@@ -239,12 +283,10 @@ void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolm
         if (!view)
             continue;
         TKaTaskObject* shown = nullptr;
-        TTaskItem* shownItem = nullptr;
         for (const auto& item : view->Items().List()) {
             auto* task = static_cast<TKaTaskObject*>(item->Task.get());
             if (task->Uid == uid) {
                 shown = task;
-                shownItem = item.get();
                 break;
             }
         }
@@ -255,12 +297,12 @@ void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolm
                 view->Items().DeleteTask(shown);
             }
         } else if (shown) {
-            TaskFromRecord(*shown, records.front(), ScaleOf(view));
-            ClearTaskItemPoints(*shownItem);
-            view->Items().TasksChanged();
-            Rearrange(view);
+            ShowStored(view, *shown, records.front());
         } else {
             AddToView(view, records.front());
         }
     }
+    Changed();
 }
+
+} // namespace tolmeca

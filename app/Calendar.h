@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace tolmeca {
+
 class TKaTaskObject;
 class TPlanner;
 
@@ -59,6 +61,17 @@ public:
     // record go) and shows them so in every planner: an undo or a redo.
     void Restore(const std::vector<QString>& uids, const std::vector<tolmeca::TaskRecord>& records);
 
+    // Stores the task's new state and shows it in every planner; a task no
+    // longer stored is left alone.
+    void SetState(const QString& uid, std::uint8_t state);
+
+    // Called after every change stored through the calendar and after a
+    // reload, which follows changes made past it.
+    std::function<void()> OnChanged;
+
+    // Called once a change is in the store, so that it can go on to a server.
+    std::function<void()> OnStored;
+
     // Told of every change stored through the calendar, but not of a Restore.
     std::function<void(const TCalendarChange&)> OnChange;
 
@@ -67,13 +80,19 @@ private:
     void Show(const std::vector<tolmeca::TaskRecord>& records);
     // The other planners' copies of a task, with the planner of each.
     std::vector<std::pair<TPlanner*, TKaTaskObject*>> OtherCopies(const TKaTaskObject& task) const;
-    // The task's copies in the other planners take the stored record.
+    // Shows the stored task in a planner's copy of it.
+    void ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored);
     void ShowInOtherViews(const TKaTaskObject& task, const tolmeca::TaskRecord& stored);
     void AddToView(TPlanner* view, const tolmeca::TaskRecord& stored);
     void AddToViews(const tolmeca::TaskRecord& stored, const TPlanner* except);
-    void Changed(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,
-                 std::vector<tolmeca::TaskRecord> after);
+    // After a change is in the store: tells the sync, the undo history and
+    // the reminders, in that order.
+    void Stored(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,
+                std::vector<tolmeca::TaskRecord> after);
+    void Changed();
 
     std::unique_ptr<tolmeca::CalendarStore> m_store;
     std::vector<QPointer<TPlanner>> m_views;
 };
+
+} // namespace tolmeca

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+namespace tolmeca {
+
 const std::array<QString, 3> TaskTypeNames = {QStringLiteral("Task"), QStringLiteral("Meeting"),
                                               QStringLiteral("Event")};
 const std::array<QString, 3> TaskStateNames = {QStringLiteral("Active"), QStringLiteral("Complete"),
@@ -162,3 +164,5 @@ void DrawSingleLine(QPainter& Canvas, const QRect& Rect, const QString& Text)
 {
     DrawSingleLineText(Canvas, Rect, Text);
 }
+
+} // namespace tolmeca

@@ -9,6 +9,9 @@
 
 class QPainter;
 class QPixmap;
+
+namespace tolmeca {
+
 class TCalendar;
 class TPlanner;
 
@@ -73,3 +76,5 @@ const QPixmap* TaskTypeBitmap(int type);
 // One line at the rectangle's top-left corner, clipped, no ellipsis; a single
 // '&' underlines the next character and "&&" draws one '&'.
 void DrawSingleLine(QPainter& Canvas, const QRect& Rect, const QString& Text);
+
+} // namespace tolmeca

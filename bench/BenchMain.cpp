@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 
+using namespace tolmeca;
+
 int main(int argc, char** argv)
 {
     constexpr const char* childFlag = "--startup-child=";

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+namespace tolmeca {
+
 TDateTime BenchYearStart()
 {
     return EncodeDate(2024, 1, 1);
@@ -39,3 +41,5 @@ std::vector<std::unique_ptr<TTaskObject>> BenchTasks(int count)
     }
     return tasks;
 }
+
+} // namespace tolmeca

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace tolmeca {
+
 class TTaskObject;
 
 // First day of the year the benchmark's tasks are spread over; a Monday.
@@ -15,3 +17,5 @@ TDateTime BenchYearStart();
 // start after the finish; the same list for the same count on every run.
 std::vector<TTaskSpan> BenchSpans(int count);
 std::vector<std::unique_ptr<TTaskObject>> BenchTasks(int count);
+
+} // namespace tolmeca

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace tolmeca {
+
 namespace {
 
 void BM_GroupingOurs(benchmark::State& state)
@@ -26,3 +28,5 @@ BENCHMARK(BM_GroupingOurs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_GroupingLiteral)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // The quadratic reference takes seconds at this size: one run is enough.
 BENCHMARK(BM_GroupingLiteral)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace tolmeca

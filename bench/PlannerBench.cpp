@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int Width = 1920;
@@ -199,3 +201,5 @@ BENCHMARK(BM_RepaintTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragStepPlanner)->Unit(benchmark::kMicrosecond);
+
+} // namespace tolmeca

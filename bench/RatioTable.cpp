@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace tolmeca {
+
 void RatioTable::ReportRuns(const std::vector<Run>& runs)
 {
     std::vector<Run> shown;
@@ -63,6 +65,7 @@ bool RatioTable::Print() const
     const double startup10k = wallRatio("BM_StartupTolmeca10k", "BM_StartupTolmeca");
     const double import10k = wallRatio("BM_ImportIcs10k", "BM_ParseIcs10k");
     const double update100k = wallRatio("BM_UpdateOneOf100k", "BM_BareSqliteUpdate100k");
+    const double sync1k = wallRatio("BM_IncrementalSync1k", "BM_FirstSync1k");
     const std::vector<Row> rows = {
         {"Grouping, 1k tasks: literal / ours", g1k, "-", true},
         {"Grouping, 10k tasks: literal / ours", g10k, ">= 10", g10k >= 10},
@@ -77,6 +80,7 @@ bool RatioTable::Print() const
         {"Start to first frame, 10,000 stored tasks / empty calendar", startup10k, "<= 1.5", startup10k <= 1.5},
         {"Import of 10,000 events / libical parse alone", import10k, "<= 2", import10k <= 2},
         {"One update among 100,000 tasks / bare SQLite UPDATE", update100k, "<= 5", update100k <= 5},
+        {"Sync with one change among 1,000 tasks / first sync of 1,000", sync1k, "<= 0.05", sync1k <= 0.05},
     };
     bool all = true;
     std::printf("\n| Measure | Ratio | Goal | Met |\n|---|---|---|---|\n");
@@ -88,3 +92,5 @@ bool RatioTable::Print() const
     std::fflush(stdout);
     return all;
 }
+
+} // namespace tolmeca

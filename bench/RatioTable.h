@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tolmeca {
+
 // Shows the usual console output and keeps each benchmark's time per
 // iteration, the fastest of its repetitions, so that the ratios can be printed
 // at the end of the same run. Work done in this process is compared by its
@@ -27,3 +29,5 @@ private:
     std::map<std::string, double> m_seconds;
     std::map<std::string, double> m_cpuSeconds;
 };
+
+} // namespace tolmeca

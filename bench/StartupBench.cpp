@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr char FrameLine[] = "first frame\n";
@@ -124,3 +126,5 @@ BENCHMARK(BM_StartupTolmeca)->Iterations(15)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_StartupTolmeca10k)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupEmptyWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTextWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace tolmeca

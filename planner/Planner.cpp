@@ -26,6 +26,8 @@ static void LoadPlannerResources()
     (void)loaded;
 }
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int StepButtonSize = 13;
@@ -277,3 +279,5 @@ void TPlanner::DoMenuClick(int tag)
     if (tag == 1)
         m_items->AddTask();
 }
+
+} // namespace tolmeca

@@ -10,11 +10,12 @@
 
 class QTimer;
 class QToolButton;
-class TPointControl;
+
 namespace tolmeca {
+
 class TPlannerAccessible;
 class TPlannerDrag;
-}
+class TPointControl;
 
 enum TPlannerType { ptDaily = 0, ptWeekly = 1 };
 
@@ -31,12 +32,12 @@ using TOnUpdateEvent = std::function<void(QObject* aSender, TUpdatePlannerMode a
 using TOnCreateTaskEvent = std::function<std::unique_ptr<TTaskObject>(QObject* aSender)>;
 using TOnSelectTaskEvent = std::function<void(QObject* aSender, TTaskObject* aTask)>;
 using TOnUnselectTaskEvent = std::function<void(QObject* aSender, TTaskObject* aTask)>;
-// Asked before a task is moved, resized or copied to other times by hand.
-// The handler makes the change itself (for a copy: keeps a new task) and
-// returns whether it did; false refuses and leaves everything as it was.
 // Asked when the user changes the options at the planner itself (Ctrl with
 // the wheel changes the scale); the handler gives them to the planner.
 using TOnChangeOptionsEvent = std::function<void(QObject* aSender, const TPlannerOptions& aOptions)>;
+// Asked before a task is moved, resized or copied to other times by hand.
+// The handler makes the change itself (for a copy: keeps a new task) and
+// returns whether it did; false refuses and leaves everything as it was.
 using TOnMoveTaskEvent = std::function<bool(QObject* aSender, TTaskObject* aTask, TDateTime NewStart,
                                             TDateTime NewFinish, bool Copy)>;
 
@@ -214,3 +215,5 @@ private:
     int m_paintFirstRow = 0;
     std::vector<TDateTime>* m_paintRowTimes = nullptr;
 };
+
+} // namespace tolmeca

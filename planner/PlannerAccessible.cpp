@@ -253,7 +253,6 @@ QAccessible::State TTaskBoxAccessible::state() const
     return state;
 }
 
-} // namespace tolmeca
 
 QString TPlanner::SlotName(int col, int row) const
 {
@@ -326,3 +325,5 @@ void TPlanner::WatchBox(TPointControl* box)
     box->installEventFilter(this);
     m_drag->Watch(box);
 }
+
+} // namespace tolmeca

@@ -4,10 +4,11 @@
 #include <QHash>
 #include <QPointer>
 
+namespace tolmeca {
+
 class TPlanner;
 class TPointControl;
 
-namespace tolmeca {
 
 // Lets assistive technology find the planner's own interfaces; runs once.
 void InstallPlannerAccessibility();

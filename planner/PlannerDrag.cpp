@@ -377,7 +377,6 @@ void TPlannerDrag::HideOutline()
         edge->hide();
 }
 
-} // namespace tolmeca
 
 bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy)
 {
@@ -408,3 +407,5 @@ bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish
         m_items->Arrange();
     return true;
 }
+
+} // namespace tolmeca

@@ -13,11 +13,13 @@
 
 class QMouseEvent;
 class QWidget;
+
+namespace tolmeca {
+
 class TPlanner;
 class TPointControl;
 struct TTaskItem;
 
-namespace tolmeca {
 
 // A date and time moved by whole days and minutes, its seconds kept; the
 // clock time is made anew so that it compares equal to the same time typed in.

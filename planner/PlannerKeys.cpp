@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace tolmeca {
+
 // The keys of the planner itself; what they leave goes on to the grid.
 //
 //   Enter, Insert       on selected slots: "New task..."
@@ -170,3 +172,5 @@ void TPlanner::SelectItem(TTaskItem* item)
     if (cell.Col >= 0 && (cell.Row < TopRow() || cell.Row > RowLayout().LastWholeCell()))
         SetTopRow(RowLayout().FirstToShow(cell.Row));
 }
+
+} // namespace tolmeca

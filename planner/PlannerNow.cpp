@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 
+namespace tolmeca {
+
 namespace {
 
 const QColor NowLineColor(220, 0, 0);
@@ -112,3 +114,5 @@ void TPlanner::wheelEvent(QWheelEvent* event)
             SetOptions(options);
     });
 }
+
+} // namespace tolmeca

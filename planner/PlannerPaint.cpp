@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tolmeca {
+
 // One axis of the grid as measured for one paint; offsets are client pixels.
 struct TPlanner::TAxisPaintInfo
 {
@@ -241,3 +243,5 @@ QRect TPlanner::CellRangeToRect(const TGridRect& range, bool includeLine) const
         return {};
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
+
+} // namespace tolmeca

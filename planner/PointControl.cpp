@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace tolmeca {
+
 TPointControl::TPointControl(TPlanner* planner) : QFrame(nullptr), m_planner(planner)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -165,3 +167,5 @@ void FreePointControl(TPointControl* box)
     box->setParent(box->Planner()->FreedBoxes());
     box->deleteLater();
 }
+
+} // namespace tolmeca

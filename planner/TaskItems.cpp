@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace tolmeca {
+
 namespace {
 
 void CheckTimes(const TTaskObject& task)
@@ -339,3 +341,5 @@ void TTaskItems::ArrangeColumn(const TColumnBoxes& column)
             box->show();
     }
 }
+
+} // namespace tolmeca

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace tolmeca {
+
 class TPlanner;
 
 // The planner's tasks and their boxes. Tasks whose times overlap, directly or
@@ -105,3 +107,5 @@ private:
     std::uint64_t m_shownColumnsFreed = 0;
     QString m_drawFailure;
 };
+
+} // namespace tolmeca

@@ -2,6 +2,8 @@
 
 #include "PointControl.h"
 
+namespace tolmeca {
+
 void TTaskObject::Draw(QPainter&, const QRect&) {}
 
 bool TTaskObject::Insert()
@@ -62,3 +64,5 @@ void FreeTaskItem(std::unique_ptr<TTaskItem>& item)
     DoneTaskItem(*item);
     item.reset();
 }
+
+} // namespace tolmeca

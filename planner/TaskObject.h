@@ -8,6 +8,9 @@
 #include <vector>
 
 class QPainter;
+
+namespace tolmeca {
+
 class TPointControl;
 
 // What the planner knows of a task. An application derives its own task class
@@ -57,3 +60,5 @@ void ClearTaskItemPoints(TTaskItem& item);
 void InvalidateTaskItem(TTaskItem& item);
 void DoneTaskItem(TTaskItem& item);
 void FreeTaskItem(std::unique_ptr<TTaskItem>& item);
+
+} // namespace tolmeca

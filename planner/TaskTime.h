@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace tolmeca {
+
 // A task's start or finish: a date and time that an application reads and
 // writes like one, and that counts every write to any task's times. The
 // planner keeps its groups while the count stays, and looks at the times
@@ -35,3 +37,5 @@ private:
     TDateTime m_value;
     static inline std::atomic<std::uint64_t> s_writes{0};
 };
+
+} // namespace tolmeca

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace tolmeca {
+
 namespace {
 
 quint64 CellKey(int col, int row)
@@ -463,3 +465,5 @@ void TStringGrid::resizeEvent(QResizeEvent* event)
         SetBounds();
     });
 }
+
+} // namespace tolmeca

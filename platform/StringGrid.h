@@ -13,6 +13,8 @@
 class QMenu;
 class QPainter;
 
+namespace tolmeca {
+
 // A grid of text cells with fixed rows and columns at the top and left. It
 // scrolls by whole rows and columns, selects a rectangle of the scrolled
 // ("data") cells with the mouse or the keyboard and never puts the selection
@@ -190,3 +192,5 @@ private:
     QString m_paintFailure;
     QRegion m_paintRegion;
 };
+
+} // namespace tolmeca

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace tolmeca;
+
 namespace {
 
 // A colour that none of the icons uses, so every pixel that differs from it

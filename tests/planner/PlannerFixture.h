@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace tolmeca {
+
 // A shown 600 x 500 planner on the week of Monday 13 December 1999, scrolled
 // so that 8:00 is the first slot row, at 15 minutes a row, and slots written
 // as the tests read them: "Tue 9:15".
@@ -103,3 +105,5 @@ public:
     QPointer<TPlanner> planner;
     bool ready = false;
 };
+
+} // namespace tolmeca

@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QTest>
 
+using namespace tolmeca;
+
 class TestAccessible : public QObject
 {
     Q_OBJECT

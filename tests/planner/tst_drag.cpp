@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace tolmeca;
+
 using tolmeca::TPlannerDrag;
 
 Q_DECLARE_METATYPE(TPlannerType)

@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+using namespace tolmeca;
+
 // Random task lists must give the same groups, in the same order and with the
 // same member order, as the reference grouping.
 class GroupingTest : public QObject

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTest>
 
+using namespace tolmeca;
+
 namespace {
 
 // Counts what the planner asks of it.

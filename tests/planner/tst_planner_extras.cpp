@@ -7,6 +7,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+using namespace tolmeca;
+
 namespace {
 
 class HintedTask : public TTaskObject

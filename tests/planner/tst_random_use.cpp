@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+using namespace tolmeca;
+
 namespace {
 
 constexpr int OperationsPerView = 2500;

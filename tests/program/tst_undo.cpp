@@ -4,6 +4,7 @@
 #include "MainFrm.h"
 #include "MenuInput.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
 #include "PointControl.h"
 #include "ProgramFixture.h"
 #include "TaskFrm.h"
@@ -13,6 +14,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+using namespace tolmeca;
 
 namespace {
 
@@ -62,11 +67,9 @@ tolmeca::TaskRecord TodayAt(int hour, const QString& description)
 
 void WhenTaskFormOpens(const QString& description)
 {
-    QTimer::singleShot(0, qApp, [description] {
-        auto* dialog = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the task dialog is not open");
-        dialog->DescEdit->setText(description);
-        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    WhenModalOpens<TTaskForm>([description](TTaskForm& dialog) {
+        Child<QLineEdit>(dialog, "DescEdit")->setText(description);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     });
 }
 
@@ -86,6 +89,10 @@ private slots:
 
 private:
     void Open();
+    TPlanner* Daily() const { return Child<TPlanner>(*m_form, "DailyPlanner"); }
+    TPlanner* Weekly() const { return Child<TPlanner>(*m_form, "WeeklyPlanner"); }
+    QAction* UndoAction() const { return Child<QAction>(*m_form, "Undo1"); }
+    QAction* RedoAction() const { return Child<QAction>(*m_form, "Redo1"); }
     TPointControl* Box(const QString& description) const;
     // Does one change of a kind through the window, as a person would.
     void Change(const QString& kind);
@@ -124,14 +131,14 @@ void UndoTest::Open()
     OpenMainForm(m_messages, m_form);
     m_form->AttachCalendar(m_calendar.get());
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    TPlanner* daily = m_form->DailyPlanner;
+    TPlanner* daily = Daily();
     daily->SetTopRow(daily->TimeToCell(Date() + EncodeTime(8, 0, 0, 0)).Row);
     daily->setFocus();
 }
 
 TPointControl* UndoTest::Box(const QString& description) const
 {
-    for (const auto& item : m_form->DailyPlanner->Items().List())
+    for (const auto& item : Daily()->Items().List())
         if (static_cast<TKaTaskObject*>(item->Task.get())->Description == description)
             for (TPointControl* box : item->Points)
                 if (box->isVisible())
@@ -141,7 +148,7 @@ TPointControl* UndoTest::Box(const QString& description) const
 
 void UndoTest::Change(const QString& kind)
 {
-    TPlanner* daily = m_form->DailyPlanner;
+    TPlanner* daily = Daily();
     TPointControl* box = Box(QStringLiteral("Standup"));
     QVERIFY(box);
     const int pitch = daily->DefaultRowHeight() + daily->GridLineWidth();
@@ -213,32 +220,32 @@ void UndoTest::undoAndRedoEachKind()
     QFETCH(QStringList, shownAfter);
     Open();
     const QStringList before = Records(m_calendar->Store());
-    const QStringList shownBefore = Shown(m_form->DailyPlanner);
-    QVERIFY(!m_form->Undo1->isEnabled());
+    const QStringList shownBefore = Shown(Daily());
+    QVERIFY(!UndoAction()->isEnabled());
     Change(kind);
-    QCOMPARE(Shown(m_form->DailyPlanner), shownAfter);
+    QCOMPARE(Shown(Daily()), shownAfter);
     const QStringList after = Records(m_calendar->Store());
     QVERIFY(after != before);
-    QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo ") + step);
-    QVERIFY(m_form->Undo1->isEnabled());
-    QVERIFY(!m_form->Redo1->isEnabled());
+    QCOMPARE(UndoAction()->text(), QStringLiteral("&Undo ") + step);
+    QVERIFY(UndoAction()->isEnabled());
+    QVERIFY(!RedoAction()->isEnabled());
 
-    QTest::keyClick(m_form->DailyPlanner, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(Daily(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Records(m_calendar->Store()), before);
     // The status bar follows a selected task back to its times.
     if (kind == QLatin1String("Move") || kind == QLatin1String("Resize"))
         QVERIFY2(m_form->StatusPanel(1)->text().contains(QStringLiteral("9:45:00 - Standup")),
                  qPrintable(m_form->StatusPanel(1)->text()));
-    QCOMPARE(Shown(m_form->DailyPlanner), shownBefore);
-    QCOMPARE(Shown(m_form->WeeklyPlanner), Shown(m_form->DailyPlanner));
-    QCOMPARE(m_form->Redo1->text(), QStringLiteral("&Redo ") + step);
-    QVERIFY(!m_form->Undo1->isEnabled());
+    QCOMPARE(Shown(Daily()), shownBefore);
+    QCOMPARE(Shown(Weekly()), Shown(Daily()));
+    QCOMPARE(RedoAction()->text(), QStringLiteral("&Redo ") + step);
+    QVERIFY(!UndoAction()->isEnabled());
 
-    QTest::keyClick(m_form->DailyPlanner, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(Daily(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Records(m_calendar->Store()), after);
-    QCOMPARE(Shown(m_form->DailyPlanner), shownAfter);
-    QCOMPARE(Shown(m_form->WeeklyPlanner), Shown(m_form->DailyPlanner));
-    QVERIFY(!m_form->Redo1->isEnabled());
+    QCOMPARE(Shown(Daily()), shownAfter);
+    QCOMPARE(Shown(Weekly()), Shown(Daily()));
+    QVERIFY(!RedoAction()->isEnabled());
     QVERIFY(m_messages->Texts().size() == (kind == QLatin1String("Import") ? 1 : 0));
 }
 
@@ -249,15 +256,15 @@ void UndoTest::newChangeDropsTheRedo()
     Change(QStringLiteral("Move"));
     Change(QStringLiteral("Resize"));
     const QStringList twoSteps = Records(m_calendar->Store());
-    m_form->Undo1->trigger();
-    m_form->Undo1->trigger();
+    UndoAction()->trigger();
+    UndoAction()->trigger();
     QCOMPARE(Records(m_calendar->Store()), start);
-    m_form->Redo1->trigger();
+    RedoAction()->trigger();
     Change(QStringLiteral("Delete"));
-    QVERIFY(!m_form->Redo1->isEnabled());
-    QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo Delete 'Standup'"));
-    m_form->Undo1->trigger();
-    m_form->Undo1->trigger();
+    QVERIFY(!RedoAction()->isEnabled());
+    QCOMPARE(UndoAction()->text(), QStringLiteral("&Undo Delete 'Standup'"));
+    UndoAction()->trigger();
+    UndoAction()->trigger();
     QCOMPARE(Records(m_calendar->Store()), start);
     QVERIFY(twoSteps != start);
 }
@@ -267,7 +274,7 @@ void UndoTest::failedUndoKeepsTheHistory()
     Open();
     Change(QStringLiteral("Move"));
     const QStringList moved = Records(m_calendar->Store());
-    const QStringList shownMoved = Shown(m_form->DailyPlanner);
+    const QStringList shownMoved = Shown(Daily());
     {
         // Another connection holds the file's write lock past the store's
         // patience, as a stuck program would.
@@ -276,26 +283,27 @@ void UndoTest::failedUndoKeepsTheHistory()
         QVERIFY(other.open());
         QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")).lastError().type() == QSqlError::NoError);
 
-        m_form->Undo1->trigger();
+        UndoAction()->trigger();
         QCOMPARE(m_messages->Texts().size(), 1);
-        QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo Move 'Standup'"));
-        QVERIFY(!m_form->Redo1->isEnabled());
-        QCOMPARE(Shown(m_form->DailyPlanner), shownMoved);
+        QCOMPARE(UndoAction()->text(), QStringLiteral("&Undo Move 'Standup'"));
+        QVERIFY(!RedoAction()->isEnabled());
+        QCOMPARE(Shown(Daily()), shownMoved);
 
         // A drag the calendar cannot store leaves the task where it was.
         Change(QStringLiteral("Move"));
         QTRY_COMPARE(m_messages->Texts().size(), 2);
-        QCOMPARE(Shown(m_form->DailyPlanner), shownMoved);
-        QCOMPARE(m_form->Undo1->text(), QStringLiteral("&Undo Move 'Standup'"));
+        QCOMPARE(Shown(Daily()), shownMoved);
+        QCOMPARE(UndoAction()->text(), QStringLiteral("&Undo Move 'Standup'"));
 
         other.exec(QStringLiteral("ROLLBACK"));
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QCOMPARE(Records(m_calendar->Store()), moved);
-    m_form->Undo1->trigger();
-    QCOMPARE(Shown(m_form->DailyPlanner), (QStringList{"Review 13:00-13:45", "Standup 09:00-09:45"}));
+    UndoAction()->trigger();
+    QCOMPARE(Shown(Daily()), (QStringList{"Review 13:00-13:45", "Standup 09:00-09:45"}));
 }
 
 TOLMECA_TEST_MAIN(UndoTest)
 #include "tst_undo.moc"
+#include "FormChild.h"
