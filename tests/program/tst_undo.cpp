@@ -5,6 +5,7 @@
 #include "MenuInput.h"
 #include "MessageRecorder.h"
 #include "ModalDialog.h"
+#include "PlannerDrag.h"
 #include "PointControl.h"
 #include "ProgramFixture.h"
 #include "TaskFrm.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -86,6 +88,8 @@ private slots:
     void undoAndRedoEachKind();
     void newChangeDropsTheRedo();
     void failedUndoKeepsTheHistory();
+    void randomChangesUndoneAndRedone_data();
+    void randomChangesUndoneAndRedone();
 
 private:
     void Open();
@@ -96,6 +100,8 @@ private:
     TPointControl* Box(const QString& description) const;
     // Does one change of a kind through the window, as a person would.
     void Change(const QString& kind);
+    // Every planner holds every stored task, at its stored start.
+    void VerifyPlannersShowStore() const;
 
     std::unique_ptr<ProgramScope> m_scope;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -304,6 +310,98 @@ void UndoTest::failedUndoKeepsTheHistory()
     QCOMPARE(Shown(Daily()), (QStringList{"Review 13:00-13:45", "Standup 09:00-09:45"}));
 }
 
+void UndoTest::VerifyPlannersShowStore() const
+{
+    QStringList stored;
+    for (const tolmeca::TaskRecord& record : m_calendar->Store().all())
+        stored << record.uid + u' ' + record.description + u' ' + record.start.toString(Qt::ISODate);
+    stored.sort();
+    for (TPlanner* planner : {Daily(), Weekly()}) {
+        QStringList held;
+        for (const auto& item : planner->Items().List()) {
+            const auto* task = static_cast<const TKaTaskObject*>(item->Task.get());
+            held << task->Uid + u' ' + task->Description + u' ' + ToQDateTime(task->Start).toString(Qt::ISODate);
+        }
+        held.sort();
+        QCOMPARE(held, stored);
+    }
+}
+
+void UndoTest::randomChangesUndoneAndRedone_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+// Changes by mouse and keys mixed with undos and redos: each undo gives the
+// calendar back exactly as it was before the step, each redo as it was
+// after, and a new change drops the steps that could have been redone.
+void UndoTest::randomChangesUndoneAndRedone()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    Open();
+    TPlanner* daily = Daily();
+    const int pitch = daily->DefaultRowHeight() + daily->GridLineWidth();
+    std::vector<QStringList> states{Records(m_calendar->Store())};
+    std::size_t at = 0;
+    int created = 0;
+    for (int step = 0; step < 40; ++step) {
+        std::vector<TPointControl*> boxes;
+        for (const auto& item : daily->Items().List())
+            for (TPointControl* box : item->Points)
+                if (box->isVisible() && box->height() > 2 * TPlannerDrag::EdgeGrip + 2)
+                    boxes.push_back(box);
+        const int op = int(random.bounded(boxes.empty() ? 1 : 7));
+        const QString doing = QStringLiteral("step %1, op %2").arg(step).arg(op);
+        if (op == 5 || op == 6) {
+            const bool undo = op == 5;
+            const std::size_t expected = undo ? (at > 0 ? at - 1 : at) : (at + 1 < states.size() ? at + 1 : at);
+            QCOMPARE(undo ? UndoAction()->isEnabled() : RedoAction()->isEnabled(), expected != at);
+            QTest::keyClick(daily, Qt::Key_Z, undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+            at = expected;
+            QVERIFY2(Records(m_calendar->Store()) == states[at], qPrintable(doing));
+        } else {
+            if (op == 0) {
+                const TCellCoord cell = daily->TimeToCell(Date() + EncodeTime(8 + int(random.bounded(8)), 0, 0, 0));
+                daily->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 1});
+                WhenTaskFormOpens(QStringLiteral("Task %1").arg(++created));
+                QTest::keyClick(daily, Qt::Key_Insert);
+                m_form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+            } else {
+                TPointControl* box = boxes[random.bounded(quint32(boxes.size()))];
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+                if (op == 1) {
+                    QTest::keyClick(daily, Qt::Key_Delete);
+                } else if (op == 2) {
+                    QTest::keyClick(daily, random.bounded(2) ? Qt::Key_Up : Qt::Key_Down, Qt::AltModifier);
+                } else if (op == 3) {
+                    QTest::keyClick(daily, random.bounded(2) ? Qt::Key_Up : Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+                } else {
+                    const QPoint from(box->width() / 2, box->height() / 2);
+                    const QPoint to = from + QPoint(0, (random.bounded(2) ? 2 : -2) * pitch);
+                    const Qt::KeyboardModifiers copy = random.bounded(2) ? Qt::ControlModifier : Qt::NoModifier;
+                    QTest::mousePress(box, Qt::LeftButton, {}, from);
+                    QTest::mouseMove(box, to);
+                    QTest::mouseRelease(box, Qt::LeftButton, copy, to);
+                }
+            }
+            const QStringList now = Records(m_calendar->Store());
+            if (now != states[at]) {
+                states.resize(at + 1);
+                states.push_back(now);
+                ++at;
+                QVERIFY2(!RedoAction()->isEnabled(), qPrintable(doing));
+            }
+        }
+        VerifyPlannersShowStore();
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(doing));
+    }
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
 TOLMECA_TEST_MAIN(UndoTest)
 #include "tst_undo.moc"
-#include "FormChild.h"
