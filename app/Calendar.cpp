@@ -237,10 +237,11 @@ void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, boo
     record.start = ToQDateTime(start);
     record.finish = ToQDateTime(finish).addSecs(qint64(scale) * 60);
     const tolmeca::TaskRecord stored = m_store->update(record);
-    const bool lengthKept = finish - start == task.Finish - task.Start;
+    // Told from the stored seconds: day fractions of equal lengths may differ in their last bit.
+    const bool resized = before && before->start.secsTo(before->finish) != stored.start.secsTo(stored.finish);
     TaskFromRecord(task, stored, scale);
     ShowInOtherViews(task, stored);
-    Stored(lengthKept ? QStringLiteral("Move") : QStringLiteral("Resize"), stored.description, RecordsOf(before), {stored});
+    Stored(resized ? QStringLiteral("Resize") : QStringLiteral("Move"), stored.description, RecordsOf(before), {stored});
 }
 
 tolmeca::ImportReport TCalendar::Import(const QString& fileName)

@@ -38,6 +38,12 @@ TDateTime ShiftTime(TDateTime value, int days, int minutes)
     return day < 0 ? day - time : day + time;
 }
 
+bool SameTime(TDateTime a, TDateTime b)
+{
+    constexpr double HalfMillisecond = 0.5 / 86400000.0;
+    return std::abs(a - b) < HalfMillisecond;
+}
+
 TPlannerDrag::TPlannerDrag(TPlanner* planner) : QObject(planner), m_planner(planner)
 {
     planner->installEventFilter(this);
@@ -211,12 +217,12 @@ bool TPlannerDrag::Release(QMouseEvent* event)
     const TDateTime pressFinish = m_finish;
     const bool copy = m_hold == THold::Move && (event->modifiers() & Qt::ControlModifier);
     Finish();
-    if (!onSlots || (!copy && start == pressStart && finish == pressFinish))
+    if (!onSlots || (!copy && SameTime(start, pressStart) && SameTime(finish, pressFinish)))
         return true;
     // A handler that ran while the button was down may have taken the task away.
     const auto& list = m_planner->Items().List();
     const bool kept = std::any_of(list.begin(), list.end(), [item](const auto& each) { return each.get() == item; });
-    if (kept && item->Task->Start == pressStart && item->Task->Finish == pressFinish)
+    if (kept && SameTime(item->Task->Start, pressStart) && SameTime(item->Task->Finish, pressFinish))
         m_planner->MoveTask(*item, start, finish, copy);
     return true;
 }

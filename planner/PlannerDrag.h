@@ -24,6 +24,9 @@ struct TTaskItem;
 // A date and time moved by whole days and minutes, its seconds kept; the
 // clock time is made anew so that it compares equal to the same time typed in.
 TDateTime ShiftTime(TDateTime value, int days, int minutes);
+// Whether two times are the same to the millisecond: times that name the
+// same moment may differ in their last bit, as they were computed apart.
+bool SameTime(TDateTime a, TDateTime b);
 
 // Moving and resizing tasks by dragging their boxes. It watches the planner,
 // its client area and every task box: a press on a box still selects the task

@@ -77,7 +77,7 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
     if (modifiers == (Qt::AltModifier | Qt::ShiftModifier) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
         // The start of the last row: a task keeps at least that row.
         const TDateTime newFinish = std::max(tolmeca::ShiftTime(finish, 0, key == Qt::Key_Up ? -scale : scale), start);
-        if (newFinish != finish)
+        if (!tolmeca::SameTime(newFinish, finish))
             MoveTask(item, start, newFinish, false);
         return true;
     }

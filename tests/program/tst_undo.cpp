@@ -58,11 +58,11 @@ QStringList Shown(TPlanner* planner)
     return tasks;
 }
 
-tolmeca::TaskRecord TodayAt(int hour, const QString& description)
+tolmeca::TaskRecord TodayAt(int hour, const QString& description, int minutes = 60)
 {
     tolmeca::TaskRecord record;
     record.start = QDateTime(QDate::currentDate(), QTime(hour, 0));
-    record.finish = record.start.addSecs(3600);
+    record.finish = record.start.addSecs(minutes * 60);
     record.description = description;
     return record;
 }
@@ -99,7 +99,7 @@ private:
     QAction* RedoAction() const { return Child<QAction>(*m_form, "Redo1"); }
     TPointControl* Box(const QString& description) const;
     // Does one change of a kind through the window, as a person would.
-    void Change(const QString& kind);
+    void Change(const QString& kind, const QString& task = QStringLiteral("Standup"));
     // Every planner holds every stored task, at its stored start.
     void VerifyPlannersShowStore() const;
 
@@ -131,7 +131,8 @@ void UndoTest::Open()
     {
         tolmeca::CalendarStore store(path);
         store.add(TodayAt(9, QStringLiteral("Standup")));
-        store.add(TodayAt(13, QStringLiteral("Review")));
+        // Its times of day are no whole binary fractions of a day, nor its length.
+        store.add(TodayAt(13, QStringLiteral("Review"), 75));
     }
     m_calendar = std::make_unique<TCalendar>(std::make_unique<tolmeca::CalendarStore>(path));
     OpenMainForm(m_messages, m_form);
@@ -152,10 +153,10 @@ TPointControl* UndoTest::Box(const QString& description) const
     return nullptr;
 }
 
-void UndoTest::Change(const QString& kind)
+void UndoTest::Change(const QString& kind, const QString& task)
 {
     TPlanner* daily = Daily();
-    TPointControl* box = Box(QStringLiteral("Standup"));
+    TPointControl* box = Box(task);
     QVERIFY(box);
     const int pitch = daily->DefaultRowHeight() + daily->GridLineWidth();
     if (kind == QLatin1String("Create")) {
@@ -175,6 +176,9 @@ void UndoTest::Change(const QString& kind)
         QTest::mouseMove(box, QPoint(20, 8 + 3 * pitch));
         QTest::mouseRelease(box, Qt::LeftButton, kind == QLatin1String("Copy") ? Qt::ControlModifier : Qt::NoModifier,
                             QPoint(20, 8 + 3 * pitch));
+    } else if (kind == QLatin1String("Key move")) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(daily, Qt::Key_Down, Qt::AltModifier);
     } else if (kind == QLatin1String("Resize")) {
         QTest::mouseClick(box, Qt::LeftButton);
         QTest::keyClick(daily, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
@@ -202,33 +206,37 @@ void UndoTest::Change(const QString& kind)
 void UndoTest::undoAndRedoEachKind_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("task");
     QTest::addColumn<QString>("step");
     QTest::addColumn<QStringList>("shownAfter");
-    QTest::newRow("create") << "Create" << "Create 'Lunch'"
-                            << QStringList{"Lunch 11:00-11:45", "Review 13:00-13:45", "Standup 09:00-09:45"};
-    QTest::newRow("update") << "Update" << "Update 'Stand && sync'"
-                            << QStringList{"Review 13:00-13:45", "Stand & sync 09:00-09:45"};
-    QTest::newRow("delete") << "Delete" << "Delete 'Standup'" << QStringList{"Review 13:00-13:45"};
-    QTest::newRow("move") << "Move" << "Move 'Standup'" << QStringList{"Review 13:00-13:45", "Standup 09:45-10:30"};
-    QTest::newRow("resize") << "Resize" << "Resize 'Standup'"
-                            << QStringList{"Review 13:00-13:45", "Standup 09:00-10:00"};
-    QTest::newRow("copy") << "Copy" << "Copy 'Standup'"
-                          << QStringList{"Review 13:00-13:45", "Standup 09:00-09:45", "Standup 09:45-10:30"};
-    QTest::newRow("import") << "Import" << "Import 'week.ics'"
-                            << QStringList{"Also imported 17:00-17:45", "Imported 15:00-15:45", "Review 13:00-13:45",
+    QTest::newRow("create") << "Create" << "Standup" << "Create 'Lunch'"
+                            << QStringList{"Lunch 11:00-11:45", "Review 13:00-14:00", "Standup 09:00-09:45"};
+    QTest::newRow("update") << "Update" << "Standup" << "Update 'Stand && sync'"
+                            << QStringList{"Review 13:00-14:00", "Stand & sync 09:00-09:45"};
+    QTest::newRow("delete") << "Delete" << "Standup" << "Delete 'Standup'" << QStringList{"Review 13:00-14:00"};
+    QTest::newRow("move") << "Move" << "Standup" << "Move 'Standup'" << QStringList{"Review 13:00-14:00", "Standup 09:45-10:30"};
+    QTest::newRow("move another by key") << "Key move" << "Review" << "Move 'Review'"
+                                         << QStringList{"Review 13:15-14:15", "Standup 09:00-09:45"};
+    QTest::newRow("resize") << "Resize" << "Standup" << "Resize 'Standup'"
+                            << QStringList{"Review 13:00-14:00", "Standup 09:00-10:00"};
+    QTest::newRow("copy") << "Copy" << "Standup" << "Copy 'Standup'"
+                          << QStringList{"Review 13:00-14:00", "Standup 09:00-09:45", "Standup 09:45-10:30"};
+    QTest::newRow("import") << "Import" << "Standup" << "Import 'week.ics'"
+                            << QStringList{"Also imported 17:00-17:45", "Imported 15:00-15:45", "Review 13:00-14:00",
                                            "Standup 09:00-09:45"};
 }
 
 void UndoTest::undoAndRedoEachKind()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, task);
     QFETCH(QString, step);
     QFETCH(QStringList, shownAfter);
     Open();
     const QStringList before = Records(m_calendar->Store());
     const QStringList shownBefore = Shown(Daily());
     QVERIFY(!UndoAction()->isEnabled());
-    Change(kind);
+    Change(kind, task);
     QCOMPARE(Shown(Daily()), shownAfter);
     const QStringList after = Records(m_calendar->Store());
     QVERIFY(after != before);
@@ -239,7 +247,7 @@ void UndoTest::undoAndRedoEachKind()
     QTest::keyClick(Daily(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Records(m_calendar->Store()), before);
     // The status bar follows a selected task back to its times.
-    if (kind == QLatin1String("Move") || kind == QLatin1String("Resize"))
+    if ((kind == QLatin1String("Move") || kind == QLatin1String("Resize")) && task == QLatin1String("Standup"))
         QVERIFY2(m_form->StatusPanel(1)->text().contains(QStringLiteral("9:45:00 - Standup")),
                  qPrintable(m_form->StatusPanel(1)->text()));
     QCOMPARE(Shown(Daily()), shownBefore);
@@ -307,7 +315,7 @@ void UndoTest::failedUndoKeepsTheHistory()
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QCOMPARE(Records(m_calendar->Store()), moved);
     UndoAction()->trigger();
-    QCOMPARE(Shown(Daily()), (QStringList{"Review 13:00-13:45", "Standup 09:00-09:45"}));
+    QCOMPARE(Shown(Daily()), (QStringList{"Review 13:00-14:00", "Standup 09:00-09:45"}));
 }
 
 void UndoTest::VerifyPlannersShowStore() const
