@@ -5,6 +5,15 @@
 #include <array>
 #include <utility>
 
+// The pictures live in a static library, whose resources are registered only
+// when asked for; the macro must stand outside any namespace.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace tolmeca {
+
 const QPixmap* BmpHome = nullptr;
 const QPixmap* BmpRemind = nullptr;
 const QPixmap* BmpPrivate = nullptr;
@@ -31,13 +40,6 @@ const std::array<std::pair<const QPixmap**, const char*>, 9> IconSet = {{
 
 } // namespace
 
-// The pictures live in a static library, whose resources are registered only
-// when asked for; the macro must stand outside any namespace.
-static void InitResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 void LoadBitmaps()
 {
     InitResources();
@@ -53,3 +55,5 @@ void FreeBitmaps()
         *bitmap = nullptr;
     }
 }
+
+} // namespace tolmeca

@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 
+namespace tolmeca {
+
 // The icon set that task boxes and the task dialog draw, shared read-only.
 // Null until LoadBitmaps; a picture whose resource is missing is empty and
 // draws nothing.
@@ -28,3 +30,5 @@ public:
     TBitmapsScope(const TBitmapsScope&) = delete;
     TBitmapsScope& operator=(const TBitmapsScope&) = delete;
 };
+
+} // namespace tolmeca

@@ -5,6 +5,12 @@
 #include "Planner.h"
 #include "TaskRecordMapping.h"
 
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+
+namespace tolmeca {
+
 namespace {
 
 int ScaleOf(const TPlanner* view)
@@ -18,6 +24,11 @@ void Rearrange(TPlanner* view)
 {
     if (view->HandleAllocated() && view->ParentHandleAllocated())
         view->Items().Arrange();
+}
+
+std::vector<tolmeca::TaskRecord> RecordsOf(const std::optional<tolmeca::TaskRecord>& record)
+{
+    return record ? std::vector{*record} : std::vector<tolmeca::TaskRecord>{};
 }
 
 } // namespace
@@ -41,6 +52,32 @@ void TCalendar::AddView(TPlanner* view)
 void TCalendar::Reload()
 {
     Show(m_store->all());
+    Changed();
+}
+
+void TCalendar::Changed()
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+void TCalendar::Stored(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,
+                       std::vector<tolmeca::TaskRecord> after)
+{
+    if (OnStored)
+        OnStored();
+    if (OnChange) {
+        TCalendarChange change;
+        change.Text = description.isEmpty() ? verb + QStringLiteral(" task") : QStringLiteral("%1 '%2'").arg(verb, description);
+        for (const auto* records : {&before, &after})
+            for (const tolmeca::TaskRecord& record : *records)
+                if (std::find(change.Uids.begin(), change.Uids.end(), record.uid) == change.Uids.end())
+                    change.Uids.push_back(record.uid);
+        change.Before = std::move(before);
+        change.After = std::move(after);
+        OnChange(change);
+    }
+    Changed();
 }
 
 void TCalendar::Reload(const QDateTime& from, const QDateTime& to)
@@ -87,23 +124,50 @@ std::vector<std::pair<TPlanner*, TKaTaskObject*>> TCalendar::OtherCopies(const T
     return copies;
 }
 
+void TCalendar::AddToView(TPlanner* view, const tolmeca::TaskRecord& stored)
+{
+    std::vector<std::unique_ptr<TTaskObject>> copy;
+    copy.push_back(MakeTask(view, stored));
+    view->Items().AddTasks(std::move(copy));
+}
+
+void TCalendar::AddToViews(const tolmeca::TaskRecord& stored, const TPlanner* except)
+{
+    for (TPlanner* view : m_views)
+        if (view && view != except)
+            AddToView(view, stored);
+}
+
 void TCalendar::Add(TKaTaskObject& task)
 {
     const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(task, ScaleOf(task.View)));
     TaskFromRecord(task, stored, ScaleOf(task.View));
-    for (TPlanner* view : m_views) {
-        if (!view || view == task.View)
-            continue;
-        std::vector<std::unique_ptr<TTaskObject>> copy;
-        copy.push_back(MakeTask(view, stored));
-        view->Items().AddTasks(std::move(copy));
-    }
+    AddToViews(stored, task.View);
+    Stored(QStringLiteral("Create"), stored.description, {}, {stored});
+}
+
+void TCalendar::ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored)
+{
+    TaskFromRecord(copy, stored, ScaleOf(view));
+    for (const auto& item : view->Items().List())
+        if (item->Task.get() == &copy)
+            ClearTaskItemPoints(*item);
+    view->Items().TasksChanged();
+    Rearrange(view);
+}
+
+void TCalendar::ShowInOtherViews(const TKaTaskObject& task, const tolmeca::TaskRecord& stored)
+{
+    for (const auto& [view, copy] : OtherCopies(task))
+        ShowStored(view, *copy, stored);
 }
 
 void TCalendar::Update(TKaTaskObject& task)
 {
     tolmeca::TaskRecord stored;
+    std::optional<tolmeca::TaskRecord> before;
     try {
+        before = m_store->find(task.Uid);
         stored = m_store->update(TaskToRecord(task, ScaleOf(task.View)));
     } catch (...) {
         QString message = ErrorMessage(std::current_exception());
@@ -117,22 +181,129 @@ void TCalendar::Update(TKaTaskObject& task)
         return;
     }
     TaskFromRecord(task, stored, ScaleOf(task.View));
-    for (const auto& [view, copy] : OtherCopies(task)) {
-        TaskFromRecord(*copy, stored, ScaleOf(view));
-        for (const auto& item : view->Items().List())
-            if (item->Task.get() == copy)
-                ClearTaskItemPoints(*item);
-        view->Items().TasksChanged();
-        Rearrange(view);
+    ShowInOtherViews(task, stored);
+    Stored(QStringLiteral("Update"), stored.description, RecordsOf(before), {stored});
+}
+
+void TCalendar::SetState(const QString& uid, std::uint8_t state)
+{
+    const std::optional<tolmeca::TaskRecord> before = m_store->find(uid);
+    if (!before || before->state == state)
+        return;
+    tolmeca::TaskRecord record = *before;
+    record.state = state;
+    const tolmeca::TaskRecord stored = m_store->update(record);
+    for (TPlanner* view : m_views) {
+        if (!view)
+            continue;
+        for (const auto& item : view->Items().List()) {
+            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+            if (copy->Uid == uid) {
+                ShowStored(view, *copy, stored);
+                break;
+            }
+        }
     }
+    Stored(QStringLiteral("Update"), stored.description, {*before}, {stored});
 }
 
 void TCalendar::Remove(TKaTaskObject& task)
 {
+    const std::optional<tolmeca::TaskRecord> before = m_store->find(task.Uid);
     m_store->remove(task.Uid);
     for (const auto& [view, copy] : OtherCopies(task)) {
         // Already gone from the store: the copy only leaves its planner.
         copy->Calendar = nullptr;
         view->Items().DeleteTask(copy);
     }
+    Stored(QStringLiteral("Delete"), before ? before->description : QString(), RecordsOf(before), {});
 }
+
+void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy)
+{
+    const int scale = ScaleOf(task.View);
+    if (copy) {
+        TKaTaskObject twin(0);
+        CopyTaskDetails(task, twin);
+        twin.Start = start;
+        twin.Finish = finish;
+        const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(twin, scale));
+        AddToViews(stored, nullptr);
+        Stored(QStringLiteral("Copy"), stored.description, {}, {stored});
+        return;
+    }
+    const std::optional<tolmeca::TaskRecord> before = m_store->find(task.Uid);
+    tolmeca::TaskRecord record = TaskToRecord(task, scale);
+    record.start = ToQDateTime(start);
+    record.finish = ToQDateTime(finish).addSecs(qint64(scale) * 60);
+    const tolmeca::TaskRecord stored = m_store->update(record);
+    // Told from the stored seconds: day fractions of equal lengths may differ in their last bit.
+    const bool resized = before && before->start.secsTo(before->finish) != stored.start.secsTo(stored.finish);
+    TaskFromRecord(task, stored, scale);
+    ShowInOtherViews(task, stored);
+    Stored(resized ? QStringLiteral("Resize") : QStringLiteral("Move"), stored.description, RecordsOf(before), {stored});
+}
+
+tolmeca::ImportReport TCalendar::Import(const QString& fileName)
+{
+    std::vector<tolmeca::TaskRecord> before = m_store->all();
+    const tolmeca::ImportReport report = m_store->importFile(fileName);
+    std::vector<tolmeca::TaskRecord> after = m_store->all();
+    Show(after);
+    // Only the tasks the import added or replaced belong to its step.
+    QHash<QString, const tolmeca::TaskRecord*> earlier;
+    for (const tolmeca::TaskRecord& record : before)
+        earlier.insert(record.uid, &record);
+    std::vector<tolmeca::TaskRecord> replaced, imported;
+    for (tolmeca::TaskRecord& record : after) {
+        const tolmeca::TaskRecord* old = earlier.value(record.uid);
+        if (old && old->component == record.component)
+            continue;
+        if (old)
+            replaced.push_back(*old);
+        imported.push_back(std::move(record));
+    }
+    if (imported.empty())
+        Changed();
+    else
+        Stored(QStringLiteral("Import"), QFileInfo(fileName).fileName(), std::move(replaced), std::move(imported));
+    return report;
+}
+
+void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolmeca::TaskRecord>& records)
+{
+    m_store->restore(uids, records);
+    if (OnStored)
+        OnStored();
+    if (uids.size() != 1) {
+        Reload();
+        return;
+    }
+    const QString& uid = uids.front();
+    for (TPlanner* view : m_views) {
+        if (!view)
+            continue;
+        TKaTaskObject* shown = nullptr;
+        for (const auto& item : view->Items().List()) {
+            auto* task = static_cast<TKaTaskObject*>(item->Task.get());
+            if (task->Uid == uid) {
+                shown = task;
+                break;
+            }
+        }
+        if (records.empty()) {
+            if (shown) {
+                // Already gone from the store: the task only leaves its planner.
+                shown->Calendar = nullptr;
+                view->Items().DeleteTask(shown);
+            }
+        } else if (shown) {
+            ShowStored(view, *shown, records.front());
+        } else {
+            AddToView(view, records.front());
+        }
+    }
+    Changed();
+}
+
+} // namespace tolmeca

@@ -5,6 +5,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
+#include <QUrl>
+
+namespace tolmeca {
 
 namespace {
 
@@ -17,6 +20,12 @@ struct TParser
                                 QStringLiteral("FILE")};
     QCommandLineOption From{QStringLiteral("from"), QStringLiteral("list: only tasks on or after DATE (YYYY-MM-DD)."), QStringLiteral("DATE")};
     QCommandLineOption To{QStringLiteral("to"), QStringLiteral("list: only tasks on or before DATE (YYYY-MM-DD)."), QStringLiteral("DATE")};
+    QCommandLineOption Server{QStringLiteral("server"), QStringLiteral("sync: the CalDAV calendar, or the server to find it on."),
+                              QStringLiteral("URL")};
+    QCommandLineOption User{QStringLiteral("user"), QStringLiteral("sync: the user name on the server."), QStringLiteral("NAME")};
+    QCommandLineOption Trust{QStringLiteral("trust"),
+                             QStringLiteral("sync: trust the server's certificate with this SHA-256 fingerprint, signed by no authority."),
+                             QStringLiteral("FINGERPRINT")};
 
     TParser()
     {
@@ -25,9 +34,11 @@ struct TParser
             "Commands, which run without a window:\n"
             "  import FILE.ics   add the events of an iCalendar file to the calendar\n"
             "  export FILE.ics   write every task of the calendar to an iCalendar file\n"
-            "  list              print start, end and description of each task, tab-separated"));
-        Parser.addOptions({Help, Version, Calendar, From, To});
-        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export or list; none opens the window."),
+            "  list              print start, end and description of each task, tab-separated\n"
+            "  sync              sync the calendar with a CalDAV server both ways; the password\n"
+            "                    comes from TOLMECA_PASSWORD or is asked for"));
+        Parser.addOptions({Help, Version, Calendar, From, To, Server, User, Trust});
+        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export, list or sync; none opens the window."),
                                      QStringLiteral("[command]"));
         Parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The .ics file of import and export."),
                                      QStringLiteral("[FILE.ics]"));
@@ -56,7 +67,8 @@ bool WantsWindow(const QStringList& arguments)
         QStringLiteral("-name"),     QStringLiteral("-title")};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == u"--calendar" || argument == u"--from" || argument == u"--to" || qtOptionsWithValue.contains(argument))
+        if (argument == u"--calendar" || argument == u"--from" || argument == u"--to" || argument == u"--server" || argument == u"--user"
+            || argument == u"--trust" || qtOptionsWithValue.contains(argument))
             ++i;
         else if (argument == u"-h" || argument == u"--help" || argument == u"-v" || argument == u"--version")
             return false;
@@ -92,8 +104,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
         line.Command = TCommandLine::TCommand::Export;
     else if (command == u"list")
         line.Command = TCommandLine::TCommand::List;
+    else if (command == u"sync")
+        line.Command = TCommandLine::TCommand::Sync;
     else
-        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export and list.").arg(command));
+        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export, list and sync.").arg(command));
 
     const bool takesFile = line.Command == TCommandLine::TCommand::Import || line.Command == TCommandLine::TCommand::Export;
     if (takesFile) {
@@ -112,6 +126,26 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
         line.To = ParseDate(parser.Parser.value(parser.To), QStringLiteral("to"));
     if (line.From.isValid() && line.To.isValid() && line.To < line.From)
         throw Exception(QStringLiteral("--to %1 is before --from %2.").arg(line.To.toString(Qt::ISODate), line.From.toString(Qt::ISODate)));
+    const bool isSync = line.Command == TCommandLine::TCommand::Sync;
+    const bool accountGiven = parser.Parser.isSet(parser.Server) || parser.Parser.isSet(parser.User) || parser.Parser.isSet(parser.Trust);
+    if (accountGiven && !isSync)
+        throw Exception(QStringLiteral("--server, --user and --trust go with the sync command only."));
+    if (isSync) {
+        line.Server = parser.Parser.value(parser.Server);
+        line.User = parser.Parser.value(parser.User);
+        if (line.Server.isEmpty() || line.User.isEmpty())
+            throw Exception(QStringLiteral("sync needs the server and the user name: --server URL --user NAME."));
+        const QUrl server(line.Server, QUrl::StrictMode);
+        if (!server.isValid() || (server.scheme() != u"https" && server.scheme() != u"http") || server.host().isEmpty())
+            throw Exception(QStringLiteral("--server takes an http:// or https:// address, not '%1'.").arg(line.Server));
+        for (const QString& fingerprint : parser.Parser.values(parser.Trust)) {
+            QByteArray hex = fingerprint.toLatin1().toLower();
+            hex.replace(':', "");
+            if (hex.size() != 64 || QByteArray::fromHex(hex).toHex() != hex)
+                throw Exception(QStringLiteral("--trust takes a SHA-256 fingerprint (64 hex digits, colons allowed), not '%1'.").arg(fingerprint));
+            line.Trusted << hex;
+        }
+    }
     if (parser.Parser.isSet(parser.Calendar) && line.Calendar.isEmpty())
         throw Exception(QStringLiteral("--calendar needs the calendar file."));
     return line;
@@ -130,3 +164,5 @@ QString CalendarFile(const TCommandLine& line)
     QDir().mkpath(folder);
     return folder + QStringLiteral("/calendar.sqlite");
 }
+
+} // namespace tolmeca

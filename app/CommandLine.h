@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace tolmeca {
 
 // What the program was asked to do by its arguments.
 struct TCommandLine
 {
-    enum class TCommand { Window, Help, Version, Import, Export, List };
+    enum class TCommand { Window, Help, Version, Import, Export, List, Sync };
 
     TCommand Command = TCommand::Window;
     // The calendar file; empty means the user's own.
@@ -17,6 +21,11 @@ struct TCommandLine
     // The days list covers, both included; an invalid date leaves that end open.
     QDate From;
     QDate To;
+    // The account of sync; the password comes from the environment or the terminal.
+    QString Server;
+    QString User;
+    // Certificate fingerprints (SHA-256, hex) to trust although no authority signed them.
+    QList<QByteArray> Trusted;
 };
 
 // Whether the arguments ask for the window rather than for a command that
@@ -34,3 +43,5 @@ QString CommandLineHelp();
 // The calendar file to open: the one given, or the user's own, whose folder
 // is made when missing.
 QString CalendarFile(const TCommandLine& line);
+
+} // namespace tolmeca

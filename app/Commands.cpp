@@ -2,9 +2,15 @@
 
 #include "CalendarStore.h"
 #include "ImportReportText.h"
+#include "SyncEngine.h"
+#include "SyncError.h"
+#include "SyncReportText.h"
+#include "TerminalPassword.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+
+namespace tolmeca {
 
 namespace {
 
@@ -39,6 +45,39 @@ void List(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FI
         Print(output, TimeText(task.start) + u'\t' + TimeText(task.finish) + u'\t' + OneLine(task.description) + u'\n');
 }
 
+// Exit statuses: 1 for what refused, 2 for what makes no sense.
+constexpr int Refused = 1;
+
+int Sync(const TCommandLine& line, std::FILE* output, std::FILE* errors)
+{
+    tolmeca::SyncAccount account;
+    account.server = QUrl(line.Server);
+    account.user = line.User;
+    account.trustedCertificates = line.Trusted;
+    if (qEnvironmentVariableIsSet("TOLMECA_PASSWORD")) {
+        account.password = qEnvironmentVariable("TOLMECA_PASSWORD");
+    } else {
+        const std::optional<QString> typed =
+            tolmeca::AskPasswordOnTerminal(QStringLiteral("Password of %1 on %2: ").arg(line.User, account.server.host()));
+        if (!typed) {
+            Print(errors, QStringLiteral("tolmeca: sync needs the password: set TOLMECA_PASSWORD or run it in a terminal.\n"));
+            return Refused;
+        }
+        account.password = *typed;
+    }
+    tolmeca::CalendarStore store(CalendarFile(line));
+    try {
+        Print(output, tolmeca::SyncReportText(tolmeca::SyncEngine(store.path(), account).run()) + u'\n');
+    } catch (const tolmeca::SyncError& error) {
+        QString message = error.message();
+        if (error.kind() == tolmeca::SyncError::Kind::Untrusted)
+            message += QStringLiteral(" If it is your server's, run the sync again with --trust %1.").arg(QString::fromLatin1(error.fingerprint()));
+        Print(errors, QStringLiteral("tolmeca: %1 Your calendar keeps its changes for the next sync.\n").arg(OneLine(message)));
+        return Refused;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
@@ -69,6 +108,8 @@ int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
             List(store, line, output);
             return 0;
         }
+        case TCommand::Sync:
+            return Sync(line, output, errors);
         }
     } catch (const std::exception& error) {
         Print(errors, QStringLiteral("tolmeca: %1\n").arg(OneLine(QString::fromUtf8(error.what()))));
@@ -76,3 +117,5 @@ int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
     }
     return 0;
 }
+
+} // namespace tolmeca

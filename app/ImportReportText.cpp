@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+namespace tolmeca {
+
 namespace {
 
 QString Count(int n, const char* one, const char* many)
@@ -29,3 +31,5 @@ QString ImportReportText(const QString& fileName, const tolmeca::ImportReport& r
                      .arg(Count(report.todosSkipped, "to-do", "to-dos"), Count(report.journalsSkipped, "journal entry", "journal entries"));
     return lines.join(QLatin1Char('\n'));
 }
+
+} // namespace tolmeca

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+namespace tolmeca {
+
 const std::array<QString, 3> TaskTypeNames = {QStringLiteral("Task"), QStringLiteral("Meeting"),
                                               QStringLiteral("Event")};
 const std::array<QString, 3> TaskStateNames = {QStringLiteral("Active"), QStringLiteral("Complete"),
@@ -111,7 +113,56 @@ bool TKaTaskObject::Delete()
     return true;
 }
 
+QString TKaTaskObject::Describe(const QString& times) const
+{
+    QStringList parts;
+    const QString type = TaskType < TaskTypeNames.size() ? TaskTypeNames[TaskType] : QStringLiteral("Task");
+    parts << (Description.isEmpty() ? type : type + QStringLiteral(": ") + Description) << times;
+    if (!Where.isEmpty())
+        parts << QStringLiteral("at ") + Where;
+    if (Priority == 0)
+        parts << QStringLiteral("low priority");
+    else if (Priority == 2)
+        parts << QStringLiteral("high priority");
+    if (RemindEvery == 1)
+        parts << QStringLiteral("reminder every minute");
+    else if (RemindEvery > 1)
+        parts << QStringLiteral("reminder every %1 minutes").arg(RemindEvery);
+    if (Private)
+        parts << QStringLiteral("private");
+    if (State == 1)
+        parts << QStringLiteral("complete");
+    else if (State == 2)
+        parts << QStringLiteral("suspended");
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TKaTaskObject::Hint(const QString& times) const
+{
+    QStringList lines{times};
+    if (!Where.isEmpty())
+        lines << Where;
+    const QString firstNote = Notes.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!firstNote.isEmpty())
+        lines << firstNote;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CopyTaskDetails(const TKaTaskObject& from, TKaTaskObject& to)
+{
+    to.Private = from.Private;
+    to.RemindEvery = from.RemindEvery;
+    to.Description = from.Description;
+    to.Notes = from.Notes;
+    to.Priority = from.Priority;
+    to.TaskType = from.TaskType;
+    to.State = from.State;
+    to.Where = from.Where;
+}
+
 void DrawSingleLine(QPainter& Canvas, const QRect& Rect, const QString& Text)
 {
     DrawSingleLineText(Canvas, Rect, Text);
 }
+
+} // namespace tolmeca

@@ -9,6 +9,9 @@
 
 class QPainter;
 class QPixmap;
+
+namespace tolmeca {
+
 class TCalendar;
 class TPlanner;
 
@@ -39,6 +42,10 @@ public:
     bool Insert() override;
     bool Update() override;
     bool Delete() override;
+    // "Meeting: Budget review, 9:00 to 10:30, high priority, reminder every
+    // 15 minutes"; the tooltip gives the times, the place and the notes' first line.
+    QString Describe(const QString& times) const override;
+    QString Hint(const QString& times) const override;
 
     bool Private = false;
     // Minutes between reminders; 0 means none.
@@ -59,9 +66,15 @@ public:
     TStoredTimes Stored;
 };
 
+// Everything the task dialog edits, from one task onto another; the times,
+// the calendar and the identity stay.
+void CopyTaskDetails(const TKaTaskObject& from, TKaTaskObject& to);
+
 // The picture of a type code, or none for a code without one.
 const QPixmap* TaskTypeBitmap(int type);
 
 // One line at the rectangle's top-left corner, clipped, no ellipsis; a single
 // '&' underlines the next character and "&&" draws one '&'.
 void DrawSingleLine(QPainter& Canvas, const QRect& Rect, const QString& Text);
+
+} // namespace tolmeca

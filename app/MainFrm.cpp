@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "ui_MainFrm.h"
 
 #include "Application.h"
 #include "Calendar.h"
@@ -8,13 +9,19 @@
 #include "KaObjects.h"
 #include "ImportReportText.h"
 #include "LoadBitmap.h"
+#include "PasswordVault.h"
 #include "PlannerSettings.h"
+#include "AccountFrm.h"
+#include "SyncController.h"
+#include "SyncSettings.h"
 #include "TaskOptFrm.h"
 #include "TaskRecordMapping.h"
+#include "UndoCommands.h"
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -23,60 +30,75 @@
 #include <algorithm>
 #include <memory>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr std::array<int, 3> PanelWidths = {50, 400, 50};
 constexpr int StatusBarHeight = 19;
+constexpr int SyncPanelWidth = 320;
 constexpr int ToolBarHeight = 24;
 constexpr QSize ToolButtonSize(23, 22);
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>())
 {
-    setupUi(this);
+    m_ui->setupUi(this);
     const TFormScale scale = ScaleForm(*this);
     // The form description gives the window's outer size, frame included.
     m_outerSize = size();
     for (size_t i = 0; i < m_panels.size(); ++i) {
-        m_panels[i] = new QLabel(StatusBar);
+        m_panels[i] = new QLabel(m_ui->StatusBar);
         m_panels[i]->setFixedWidth(scale.ScaleX(PanelWidths[i]));
         m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar->addWidget(m_panels[i]);
+        m_ui->StatusBar->addWidget(m_panels[i]);
     }
-    StatusBar->setSizeGripEnabled(true);
+    m_ui->StatusBar->setSizeGripEnabled(true);
     // Qt's status bar spends more of its height on margins than the classic one did.
-    StatusBar->setFixedHeight(std::max(scale.ScaleY(StatusBarHeight), StatusBar->minimumSizeHint().height()));
-    for (const auto& [toolBar, button] : {std::pair{ToolBar1, ToolButton1}, std::pair{ToolBar2, ToolButton2}}) {
+    m_ui->StatusBar->setFixedHeight(std::max(scale.ScaleY(StatusBarHeight), m_ui->StatusBar->minimumSizeHint().height()));
+    for (const auto& [toolBar, button] : {std::pair{m_ui->ToolBar1, m_ui->ToolButton1}, std::pair{m_ui->ToolBar2, m_ui->ToolButton2}}) {
         toolBar->setFixedHeight(scale.ScaleY(ToolBarHeight));
         if (QWidget* widget = toolBar->widgetForAction(button))
             widget->setFixedSize(scale.Scale(ToolButtonSize));
     }
 
     const QIcon today(LoadGlyph(QStringLiteral("TODAY")));
-    ToolButton1->setIcon(today);
-    ToolButton2->setIcon(today);
+    m_ui->ToolButton1->setIcon(today);
+    m_ui->ToolButton2->setIcon(today);
 
-    BindPlanner(DailyPlanner);
-    BindPlanner(WeeklyPlanner);
-    DailyPlanner->Loaded();
-    WeeklyPlanner->Loaded();
+    BindPlanner(m_ui->DailyPlanner);
+    BindPlanner(m_ui->WeeklyPlanner);
+    m_ui->DailyPlanner->Loaded();
+    m_ui->WeeklyPlanner->Loaded();
 
     const auto bind = [this](QAction* action, void (TMainForm::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { HandleErrors([this, handler] { (this->*handler)(); }); });
     };
-    bind(Close1, &TMainForm::Close1Click);
-    bind(Options1, &TMainForm::Options1Click);
-    bind(ImportICalendar1, &TMainForm::ImportICalendar1Click);
-    bind(ExportICalendar1, &TMainForm::ExportICalendar1Click);
-    ImportICalendar1->setEnabled(false);
-    ExportICalendar1->setEnabled(false);
-    bind(ToolButton1, &TMainForm::ToolButton1Click);
-    bind(ToolButton2, &TMainForm::ToolButton1Click);
+    bind(m_ui->Close1, &TMainForm::Close1Click);
+    bind(m_ui->Options1, &TMainForm::Options1Click);
+    bind(m_ui->ImportICalendar1, &TMainForm::ImportICalendar1Click);
+    bind(m_ui->ExportICalendar1, &TMainForm::ExportICalendar1Click);
+    bind(m_ui->SyncNow1, &TMainForm::SyncNow1Click);
+    bind(m_ui->CalendarAccount1, &TMainForm::CalendarAccount1Click);
+    bind(m_ui->Undo1, &TMainForm::Undo1Click);
+    bind(m_ui->Redo1, &TMainForm::Redo1Click);
+    m_ui->ImportICalendar1->setEnabled(false);
+    m_ui->ExportICalendar1->setEnabled(false);
+    m_ui->SyncNow1->setEnabled(false);
+    m_ui->CalendarAccount1->setEnabled(false);
+    m_syncPanel = new QLabel(m_ui->StatusBar);
+    m_syncPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_syncPanel->hide();
+    m_ui->StatusBar->addPermanentWidget(m_syncPanel);
+    bind(m_ui->ToolButton1, &TMainForm::ToolButton1Click);
+    bind(m_ui->ToolButton2, &TMainForm::ToolButton1Click);
 
-    PageControl->setCurrentWidget(TabSheet1);
-    DailyPlanner->setFocus();
+    m_ui->PageControl->setCurrentWidget(m_ui->TabSheet1);
+    m_ui->DailyPlanner->setFocus();
 }
+
+TMainForm::~TMainForm() = default;
 
 void TMainForm::showEvent(QShowEvent* event)
 {
@@ -85,6 +107,8 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     m_placed = true;
     resize(m_outerSize - (frameGeometry().size() - size()));
+    m_ui->DailyPlanner->ScrollToWorkingHours();
+    m_ui->WeeklyPlanner->ScrollToWorkingHours();
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.setSize(m_outerSize);
@@ -119,33 +143,126 @@ void TMainForm::BindPlanner(TPlanner* planner)
     planner->OnCreateTask = [this](QObject* sender) { return DoCreateTask(sender); };
     planner->OnSelectTask = [this](QObject* sender, TTaskObject* task) { DoSelectTask(sender, task); };
     planner->OnUnselectTask = [this](QObject* sender, TTaskObject* task) { DoUnselectTask(sender, task); };
+    planner->OnChangeOptions = [this](QObject*, const TPlannerOptions& options) { ApplyOptions(options); };
+    planner->OnMoveTask = [this](QObject* sender, TTaskObject* task, TDateTime start, TDateTime finish, bool copy) {
+        return DoMoveTask(sender, task, start, finish, copy);
+    };
 }
 
 void TMainForm::AttachCalendar(TCalendar* calendar)
 {
     m_calendar = calendar;
-    m_calendar->AddView(DailyPlanner);
-    m_calendar->AddView(WeeklyPlanner);
+    m_calendar->AddView(m_ui->DailyPlanner);
+    m_calendar->AddView(m_ui->WeeklyPlanner);
     if (isVisible()) {
         m_calendar->Reload();
     } else {
-        const TDateTime first = std::min(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
-        const TDateTime last = std::max(DailyPlanner->ViewDate(), WeeklyPlanner->ColDate(WeeklyPlanner->ColCount() - 1));
+        const TDateTime first = std::min(m_ui->DailyPlanner->ViewDate(), m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->FixedCols()));
+        const TDateTime last = std::max(m_ui->DailyPlanner->ViewDate(), m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->ColCount() - 1));
         m_calendar->Reload(ToQDateTime(DateOf(first)), ToQDateTime(DateOf(last) + 1));
         m_loadRestWhenPainted = true;
     }
-    ImportICalendar1->setEnabled(true);
-    ExportICalendar1->setEnabled(true);
+    m_ui->ImportICalendar1->setEnabled(true);
+    m_ui->ExportICalendar1->setEnabled(true);
+    m_history = new TUndoHistory(*calendar, m_ui->Undo1, m_ui->Redo1, this);
 }
 
 void TMainForm::AttachSettings(QSettings* settings)
 {
     m_settings = settings;
     const TPlannerOptions options = ReadPlannerOptions(*settings);
-    DailyPlanner->SetOptions(options);
-    WeeklyPlanner->SetOptions(options);
+    m_ui->DailyPlanner->SetOptions(options);
+    m_ui->WeeklyPlanner->SetOptions(options);
     if (m_calendar)
         m_calendar->Reload();
+}
+
+void TMainForm::ShowTask(const QString& uid)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (!m_calendar)
+        return;
+    const std::optional<tolmeca::TaskRecord> record = m_calendar->Store().find(uid);
+    if (!record)
+        return;
+    const TDateTime start = FromQDateTime(record->start);
+    TPlanner* shown = ShownPlanner();
+    if (SelectTaskIn(shown, uid, start) || shown == m_ui->DailyPlanner)
+        return;
+    m_ui->PageControl->setCurrentWidget(m_ui->TabSheet1);
+    SelectTaskIn(m_ui->DailyPlanner, uid, start);
+}
+
+bool TMainForm::SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime start)
+{
+    planner->SetDate(DateOf(start));
+    const TCellCoord cell = planner->TimeToCell(start);
+    if (cell.Col < 0)
+        return false;
+    if (planner->CellRect(cell.Col, cell.Row).isEmpty()) {
+        // From the top of the hour, so that its label shows above the task.
+        int hour = 0, minute = 0, second = 0, msec = 0;
+        DecodeTime(start, hour, minute, second, msec);
+        planner->SetTopRow(planner->TimeToCell(DateOf(start) + EncodeTime(hour, 0, 0, 0)).Row);
+    }
+    for (const auto& item : planner->Items().List()) {
+        if (static_cast<const TKaTaskObject*>(item->Task.get())->Uid != uid || item->Points.empty())
+            continue;
+        // Selected as a click on its box selects it, status bar and all.
+        TPointControl* box = item->Points.front();
+        const QPointF inside(1, 1);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+        QCoreApplication::sendEvent(box, &release);
+        planner->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault)
+{
+    m_sync = sync;
+    m_vault = vault;
+    connect(sync, &tolmeca::TSyncController::StateChanged, this, [this](const QString& state) {
+        // A long error must not widen the window; the tip holds all of it.
+        m_syncPanel->setText(m_syncPanel->fontMetrics().elidedText(state, Qt::ElideRight, SyncPanelWidth * logicalDpiX() / 96));
+        m_syncPanel->setToolTip(state);
+        m_syncPanel->setVisible(!state.isEmpty());
+    });
+    m_ui->SyncNow1->setEnabled(true);
+    m_ui->CalendarAccount1->setEnabled(true);
+}
+
+void TMainForm::SyncNow1Click()
+{
+    if (tolmeca::ReadSyncAccount(*m_settings).server.isEmpty()) {
+        CalendarAccount1Click();
+        return;
+    }
+    m_sync->SyncNow();
+}
+
+void TMainForm::CalendarAccount1Click()
+{
+    tolmeca::SyncAccount account = tolmeca::ReadSyncAccount(*m_settings);
+    if (!account.server.isEmpty())
+        account.password = m_vault->Read(tolmeca::PasswordKey(account)).value_or(QString());
+    const auto form = std::make_unique<tolmeca::TAccountForm>(this);
+    form->LoadAccount(account);
+    if (form->exec() != QDialog::Accepted)
+        return;
+    account = form->Account();
+    tolmeca::WriteSyncAccount(*m_settings, account);
+    if (!m_vault->Write(tolmeca::PasswordKey(account), account.password))
+        ShowMessage(m_vault->KeyringProblem());
+    m_sync->AccountChanged();
 }
 
 void TMainForm::Close1Click()
@@ -156,28 +273,32 @@ void TMainForm::Close1Click()
 void TMainForm::ToolButton1Click()
 {
     const TDateTime today = Date();
-    if (PageControl->currentWidget() == TabSheet1)
-        DailyPlanner->SetDate(today);
-    else
-        WeeklyPlanner->SetDate(today);
+    TPlanner* planner = ShownPlanner();
+    planner->SetDate(today);
+    planner->ScrollToWorkingHours();
 }
 
 void TMainForm::Options1Click()
 {
     const auto form = std::make_unique<TTaskOptionsForm>();
-    form->LoadOptions(DailyPlanner->PlannerOptions());
+    form->LoadOptions(m_ui->DailyPlanner->PlannerOptions());
     if (form->exec() == QDialog::Accepted) {
         TPlannerOptions options{};
         form->SaveOptions(options);
-        const int oldScale = DailyPlanner->PlannerOptions().Scale;
-        DailyPlanner->SetOptions(options);
-        WeeklyPlanner->SetOptions(options);
-        if (m_settings)
-            WritePlannerOptions(*m_settings, options);
-        // A task's finish is the start of its last row, which moves with the scale.
-        if (m_calendar && options.Scale != oldScale)
-            m_calendar->Reload();
+        ApplyOptions(options);
     }
+}
+
+void TMainForm::ApplyOptions(const TPlannerOptions& options)
+{
+    const int oldScale = m_ui->DailyPlanner->PlannerOptions().Scale;
+    m_ui->DailyPlanner->SetOptions(options);
+    m_ui->WeeklyPlanner->SetOptions(options);
+    if (m_settings)
+        WritePlannerOptions(*m_settings, options);
+    // A task's finish is the start of its last row, which moves with the scale.
+    if (m_calendar && options.Scale != oldScale)
+        m_calendar->Reload();
 }
 
 void TMainForm::ImportICalendar1Click()
@@ -210,9 +331,37 @@ void TMainForm::ExportICalendar1Click()
 
 void TMainForm::ImportCalendarFile(const QString& fileName)
 {
-    const tolmeca::ImportReport report = m_calendar->Store().importFile(fileName);
-    m_calendar->Reload();
+    const tolmeca::ImportReport report = m_calendar->Import(fileName);
     ShowMessage(ImportReportText(fileName, report));
+}
+
+void TMainForm::Undo1Click()
+{
+    if (!m_history)
+        return;
+    m_history->Undo();
+    ShowSelectedTask();
+}
+
+void TMainForm::Redo1Click()
+{
+    if (!m_history)
+        return;
+    m_history->Redo();
+    ShowSelectedTask();
+}
+
+TPlanner* TMainForm::ShownPlanner() const
+{
+    return m_ui->PageControl->currentWidget() == m_ui->TabSheet1 ? m_ui->DailyPlanner : m_ui->WeeklyPlanner;
+}
+
+void TMainForm::ShowSelectedTask()
+{
+    // An undo may have given the selected task other times.
+    TPlanner* planner = ShownPlanner();
+    if (planner->SelectedItem)
+        DoSelectTask(planner, planner->SelectedItem->Task.get());
 }
 
 void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)
@@ -221,9 +370,9 @@ void TMainForm::ExportCalendarFile(const QString& fileName, bool shownWeekOnly)
         m_calendar->Store().exportFile(fileName);
         return;
     }
-    const int lastCol = WeeklyPlanner->ColCount() - 1;
-    const QDateTime from = ToQDateTime(WeeklyPlanner->ColDate(WeeklyPlanner->FixedCols()));
-    const QDateTime to = ToQDateTime(WeeklyPlanner->ColDate(lastCol)).addDays(1);
+    const int lastCol = m_ui->WeeklyPlanner->ColCount() - 1;
+    const QDateTime from = ToQDateTime(m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->FixedCols()));
+    const QDateTime to = ToQDateTime(m_ui->WeeklyPlanner->ColDate(lastCol)).addDays(1);
     m_calendar->Store().exportFile(fileName, from, to);
 }
 
@@ -249,3 +398,31 @@ void TMainForm::DoUnselectTask(QObject*, TTaskObject*)
 }
 
 void TMainForm::DoUpdatePlanner(QObject*, TUpdatePlannerMode) {}
+
+bool TMainForm::DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool Copy)
+{
+    auto* task = dynamic_cast<TKaTaskObject*>(aTask);
+    auto* planner = qobject_cast<TPlanner*>(aSender);
+    if (!task || !planner)
+        throw EInvalidCast();
+    if (task->Calendar) {
+        task->Calendar->Move(*task, NewStart, NewFinish, Copy);
+    } else if (Copy) {
+        auto twin = std::make_unique<TKaTaskObject>(0);
+        CopyTaskDetails(*task, *twin);
+        twin->Start = NewStart;
+        twin->Finish = NewFinish;
+        std::vector<std::unique_ptr<TTaskObject>> tasks;
+        tasks.push_back(std::move(twin));
+        planner->Items().AddTasks(std::move(tasks));
+    } else {
+        task->Start = NewStart;
+        task->Finish = NewFinish;
+    }
+    // The status bar follows the selected task to its new times.
+    if (planner->SelectedItem && planner->SelectedItem->Task.get() == task)
+        DoSelectTask(aSender, task);
+    return true;
+}
+
+} // namespace tolmeca

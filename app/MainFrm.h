@@ -1,22 +1,33 @@
 #pragma once
 
 #include "PlannerComp.h"
-#include "ui_MainFrm.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <array>
 
 class QLabel;
 class QSettings;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace tolmeca {
+
 class TCalendar;
+class TPasswordVault;
+class TSyncController;
+class TUndoHistory;
 
 // The main window: a daily and a weekly planner on two pages, a status bar
 // that describes the selected task and the menus.
-class TMainForm : public QMainWindow, public Ui::TMainForm
+class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     // The status bar's panels; panel 1 shows the selected task.
     QLabel* StatusPanel(int index) const { return m_panels[static_cast<size_t>(index)]; }
@@ -28,12 +39,24 @@ public:
     void AttachCalendar(TCalendar* calendar);
     // Both planners take the options kept there, and keep new ones there.
     void AttachSettings(QSettings* settings);
+    // Syncs the calendar with the account kept in the settings; the status
+    // bar shows how the last sync went. Needs the calendar and the settings.
+    void AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault);
+    QLabel* SyncPanel() const { return m_syncPanel; }
+
+    // Brings the window up with the stored task selected: on the page shown
+    // when that page can show its day, else on the daily planner.
+    void ShowTask(const QString& uid);
 
     void Close1Click();
     void ToolButton1Click();
     void Options1Click();
     void ImportICalendar1Click();
     void ExportICalendar1Click();
+    void SyncNow1Click();
+    void CalendarAccount1Click();
+    void Undo1Click();
+    void Redo1Click();
 
     // The work of the two menu commands once the file is chosen; the import
     // report or the error goes to the user.
@@ -44,19 +67,36 @@ public:
     void DoSelectTask(QObject* aSender, TTaskObject* aTask);
     void DoUnselectTask(QObject* aSender, TTaskObject* aTask);
     void DoUpdatePlanner(QObject* aSender, TUpdatePlannerMode aMode);
+    // New options for both planners, kept and shown, from the options dialog
+    // or from a planner itself.
+    void ApplyOptions(const TPlannerOptions& options);
+    bool DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool Copy);
+
+    // The calendar's undo history; none without a calendar.
+    TUndoHistory* History() const { return m_history; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TMainForm> m_ui;
     void BindPlanner(TPlanner* planner);
+    bool SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime start);
+    TPlanner* ShownPlanner() const;
+    void ShowSelectedTask();
     void LoadRest();
 
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
+    TUndoHistory* m_history = nullptr;
     QSettings* m_settings = nullptr;
+    tolmeca::TSyncController* m_sync = nullptr;
+    tolmeca::TPasswordVault* m_vault = nullptr;
+    QLabel* m_syncPanel = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
     bool m_loadRestWhenPainted = false;
 };
+
+} // namespace tolmeca

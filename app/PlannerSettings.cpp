@@ -6,6 +6,8 @@
 #include <QTime>
 #include <algorithm>
 
+namespace tolmeca {
+
 namespace {
 
 const QString WeekStartKey = QStringLiteral("planner/weekStart");
@@ -60,3 +62,5 @@ void WritePlannerOptions(QSettings& settings, const TPlannerOptions& options)
     settings.setValue(ScaleKey, options.Scale);
     settings.sync();
 }
+
+} // namespace tolmeca

@@ -9,10 +9,15 @@
 #include "Fonts.h"
 #include "LoadBitmap.h"
 #include "MainFrm.h"
+#include "Reminders.h"
+#include "PasswordVault.h"
+#include "SyncController.h"
 
 #include <QSettings>
 #include <cstdio>
 #include <memory>
+
+namespace tolmeca {
 
 namespace {
 
@@ -55,9 +60,15 @@ int RunWindow(TApplication& app, const TCommandLine& line, const std::function<v
         const auto mainForm = std::make_unique<TMainForm>();
         mainForm->AttachSettings(&settings);
         mainForm->AttachCalendar(calendar.get());
+        tolmeca::TReminders reminders(*calendar, *mainForm, tolmeca::systemClock(), QDBusConnection::sessionBus());
+        tolmeca::TPasswordVault vault(ProgramName);
+        tolmeca::TSyncController sync(*calendar, settings, vault, mainForm.get());
+        mainForm->AttachSync(&sync, &vault);
+        sync.Start();
         if (beforeShow)
             beforeShow(*mainForm);
         mainForm->show();
+        reminders.Start();
         result = app.exec();
     }
     // Boxes freed during the run wait for the loop; free them before the
@@ -93,3 +104,5 @@ int RunProgram(int argc, char** argv, const std::function<void(QWidget&)>& befor
     }
     return RunWindow(app, line, beforeShow);
 }
+
+} // namespace tolmeca

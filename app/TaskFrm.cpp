@@ -1,4 +1,5 @@
 #include "TaskFrm.h"
+#include "ui_TaskFrm.h"
 
 #include "Application.h"
 #include "Bitmaps.h"
@@ -13,85 +14,89 @@
 #include <QPainter>
 #include <memory>
 
-TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent)
+namespace tolmeca {
+
+TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TTaskForm>())
 {
-    setupUi(this);
+    m_ui->setupUi(this);
     ScaleForm(*this);
     setFixedSize(size());
     TMnemonicOrder::Install(*this);
     const QString dateFormat = FormatSettings().ShortDateFormat();
-    StartDateEdit->setDisplayFormat(dateFormat);
-    EndDateEdit->setDisplayFormat(dateFormat);
-    TypeCbx->setItemDelegate(new TTypeItemDelegate(this, TypeCbx));
-    connect(ReminderChk, &QCheckBox::toggled, this, &TTaskForm::ReminderChkClick);
-    connect(LocationBtn, &QToolButton::clicked, this, &TTaskForm::LocationBtnClick);
-    connect(LocationClearBtn, &QToolButton::clicked, this, &TTaskForm::LocationClearBtnClick);
-    PageControl->setCurrentWidget(GeneralSheet);
-    DescEdit->setFocus();
+    m_ui->StartDateEdit->setDisplayFormat(dateFormat);
+    m_ui->EndDateEdit->setDisplayFormat(dateFormat);
+    m_ui->TypeCbx->setItemDelegate(new TTypeItemDelegate(this, m_ui->TypeCbx));
+    connect(m_ui->ReminderChk, &QCheckBox::toggled, this, &TTaskForm::ReminderChkClick);
+    connect(m_ui->LocationBtn, &QToolButton::clicked, this, &TTaskForm::LocationBtnClick);
+    connect(m_ui->LocationClearBtn, &QToolButton::clicked, this, &TTaskForm::LocationClearBtnClick);
+    m_ui->PageControl->setCurrentWidget(m_ui->GeneralSheet);
+    m_ui->DescEdit->setFocus();
 }
+
+TTaskForm::~TTaskForm() = default;
 
 void TTaskForm::FillLists()
 {
     for (int i = 0; i < static_cast<int>(TaskTypeNames.size()); ++i) {
         const QPixmap* icon = TaskTypeBitmap(i);
-        TypeCbx->addItem(icon ? QIcon(*icon) : QIcon(), TaskTypeNames[static_cast<size_t>(i)]);
+        m_ui->TypeCbx->addItem(icon ? QIcon(*icon) : QIcon(), TaskTypeNames[static_cast<size_t>(i)]);
     }
     for (const QString& name : TaskStateNames)
-        StatusCbx->addItem(name);
+        m_ui->StatusCbx->addItem(name);
 }
 
 void TTaskForm::LoadTask(const TKaTaskObject& Task)
 {
     FillLists();
-    StartTimeEdit->SetText(TimeToStr(Task.Start));
-    StartDateEdit->setDate(ToQDate(Task.Start));
-    EndTimeEdit->SetText(TimeToStr(Task.Finish));
-    EndDateEdit->setDate(ToQDate(Task.Finish));
-    DescEdit->setText(Task.Description);
-    WhereEdit->setText(Task.Where);
-    NotesMemo->setPlainText(Task.Notes);
-    ReminderChk->setChecked(Task.RemindEvery > 0);
-    if (ReminderChk->isChecked())
-        EveryEdit->setValue(Task.RemindEvery);
-    PrivateChk->setChecked(Task.Private);
-    PriorityCbx->setCurrentIndex(Task.Priority);
-    TypeCbx->setCurrentIndex(Task.TaskType);
-    StatusCbx->setCurrentIndex(Task.State);
+    m_ui->StartTimeEdit->SetText(TimeToStr(Task.Start));
+    m_ui->StartDateEdit->setDate(ToQDate(Task.Start));
+    m_ui->EndTimeEdit->SetText(TimeToStr(Task.Finish));
+    m_ui->EndDateEdit->setDate(ToQDate(Task.Finish));
+    m_ui->DescEdit->setText(Task.Description);
+    m_ui->WhereEdit->setText(Task.Where);
+    m_ui->NotesMemo->setPlainText(Task.Notes);
+    m_ui->ReminderChk->setChecked(Task.RemindEvery > 0);
+    if (m_ui->ReminderChk->isChecked())
+        m_ui->EveryEdit->setValue(Task.RemindEvery);
+    m_ui->PrivateChk->setChecked(Task.Private);
+    m_ui->PriorityCbx->setCurrentIndex(Task.Priority);
+    m_ui->TypeCbx->setCurrentIndex(Task.TaskType);
+    m_ui->StatusCbx->setCurrentIndex(Task.State);
     UpdateReminderControls();
 }
 
 TDateTime TTaskForm::StartDateTime() const
 {
-    const TDateTime time = StrToTime(StartTimeEdit->Text());
-    return FromQDate(StartDateEdit->date()) + time;
+    const TDateTime time = StrToTime(m_ui->StartTimeEdit->Text());
+    return FromQDate(m_ui->StartDateEdit->date()) + time;
 }
 
 TDateTime TTaskForm::FinishDateTime() const
 {
-    const TDateTime time = StrToTime(EndTimeEdit->Text());
-    return FromQDate(EndDateEdit->date()) + time;
+    const TDateTime time = StrToTime(m_ui->EndTimeEdit->Text());
+    return FromQDate(m_ui->EndDateEdit->date()) + time;
 }
 
 void TTaskForm::SaveTask(TKaTaskObject& Task)
 {
     Task.Start = StartDateTime();
     Task.Finish = FinishDateTime();
-    Task.Description = DescEdit->text();
-    Task.Where = WhereEdit->text();
-    Task.Notes = NotesMemo->toPlainText();
-    Task.RemindEvery = ReminderChk->isChecked() ? StrToInt(EveryEdit->Text()) : 0;
-    Task.Private = PrivateChk->isChecked();
-    Task.Priority = static_cast<std::uint8_t>(PriorityCbx->currentIndex());
-    Task.TaskType = static_cast<std::uint8_t>(TypeCbx->currentIndex());
-    Task.State = static_cast<std::uint8_t>(StatusCbx->currentIndex());
+    Task.Description = m_ui->DescEdit->text();
+    Task.Where = m_ui->WhereEdit->text();
+    Task.Notes = m_ui->NotesMemo->toPlainText();
+    Task.RemindEvery = m_ui->ReminderChk->isChecked() ? StrToInt(m_ui->EveryEdit->Text()) : 0;
+    Task.Private = m_ui->PrivateChk->isChecked();
+    Task.Priority = static_cast<std::uint8_t>(m_ui->PriorityCbx->currentIndex());
+    Task.TaskType = static_cast<std::uint8_t>(m_ui->TypeCbx->currentIndex());
+    Task.State = static_cast<std::uint8_t>(m_ui->StatusCbx->currentIndex());
 }
 
 void TTaskForm::UpdateReminderControls()
 {
-    const bool remind = ReminderChk->isChecked();
-    EveryLabel->setVisible(remind);
-    EveryEdit->setVisible(remind);
-    Label10->setVisible(remind);
+    const bool remind = m_ui->ReminderChk->isChecked();
+    m_ui->EveryLabel->setVisible(remind);
+    m_ui->EveryEdit->setVisible(remind);
+    m_ui->Label10->setVisible(remind);
 }
 
 void TTaskForm::ReminderChkClick()
@@ -110,8 +115,8 @@ void TTaskForm::FormCloseQuery(bool& CanClose)
     }
     // A reminder text that is not a whole number would fail half-way through
     // storing the task, so OK is refused before anything is stored.
-    if (m_modalResult == Accepted && ReminderChk->isChecked())
-        StrToInt(EveryEdit->Text());
+    if (m_modalResult == Accepted && m_ui->ReminderChk->isChecked())
+        StrToInt(m_ui->EveryEdit->Text());
 }
 
 void TTaskForm::done(int result)
@@ -138,7 +143,7 @@ void TTaskForm::LocationBtnClick() {}
 
 void TTaskForm::LocationClearBtnClick()
 {
-    WhereEdit->clear();
+    m_ui->WhereEdit->clear();
 }
 
 void TTaskForm::TypeCbxDrawItem(QPainter& canvas, int Index, const QRect& Rect, bool focused)
@@ -149,7 +154,7 @@ void TTaskForm::TypeCbxDrawItem(QPainter& canvas, int Index, const QRect& Rect, 
         r.setLeft(r.left() + icon->width() + 2);
     }
     r.adjust(0, 1, 0, -1);
-    DrawSingleLine(canvas, r, TypeCbx->itemText(Index));
+    DrawSingleLine(canvas, r, m_ui->TypeCbx->itemText(Index));
     if (focused)
         DrawFocusRect(canvas, Rect);
 }
@@ -163,3 +168,5 @@ bool EditTask(TKaTaskObject& task)
         form->SaveTask(task);
     return result;
 }
+
+} // namespace tolmeca

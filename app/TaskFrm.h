@@ -1,21 +1,29 @@
 #pragma once
 
 #include "DateTime.h"
-#include "ui_TaskFrm.h"
 
 #include <QDialog>
+#include <memory>
 
-class TKaTaskObject;
 class QPainter;
 class QStyleOptionViewItem;
 
+namespace Ui {
+class TTaskForm;
+}
+
+namespace tolmeca {
+
+class TKaTaskObject;
+
 // The modal dialog in which a detailed task is completed or changed. It will
 // not close with OK while the start lies after the finish.
-class TTaskForm : public QDialog, public Ui::TTaskForm
+class TTaskForm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TTaskForm(QWidget* parent = nullptr);
+    ~TTaskForm() override;
 
     void FillLists();
     void LoadTask(const TKaTaskObject& Task);
@@ -34,6 +42,7 @@ public:
     void done(int result) override;
 
 private:
+    std::unique_ptr<Ui::TTaskForm> m_ui;
     TDateTime StartDateTime() const;
     TDateTime FinishDateTime() const;
 
@@ -43,3 +52,5 @@ private:
 // Loads the task into a new dialog, shows it modally and stores the entries
 // on OK; returns whether OK was chosen.
 bool EditTask(TKaTaskObject& task);
+
+} // namespace tolmeca

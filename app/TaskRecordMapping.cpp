@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tolmeca {
+
 QDateTime ToQDateTime(TDateTime value)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
@@ -60,3 +62,5 @@ void TaskFromRecord(TKaTaskObject& task, const tolmeca::TaskRecord& record, int 
     task.State = record.state;
     task.Priority = record.priority;
 }
+
+} // namespace tolmeca

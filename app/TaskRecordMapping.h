@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+namespace tolmeca {
+
 // A planner date and time as a local QDateTime, and back.
 QDateTime ToQDateTime(TDateTime value);
 TDateTime FromQDateTime(const QDateTime& value);
@@ -19,3 +21,5 @@ TDateTime FromQDateTime(const QDateTime& value);
 tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes);
 // Sets the task's UID, fields and times from a stored record.
 void TaskFromRecord(TKaTaskObject& task, const tolmeca::TaskRecord& record, int scaleMinutes);
+
+} // namespace tolmeca

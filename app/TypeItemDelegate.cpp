@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPainter>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int ItemHeight = 16;
@@ -34,3 +36,5 @@ QSize TTypeItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), ItemHeight);
 }
+
+} // namespace tolmeca

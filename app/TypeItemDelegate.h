@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace tolmeca {
+
 class TTaskForm;
 
 // Draws the task dialog's type list through the form's TypeCbxDrawItem, on
@@ -18,3 +20,5 @@ public:
 private:
     TTaskForm* m_form;
 };
+
+} // namespace tolmeca

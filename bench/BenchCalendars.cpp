@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 
+namespace tolmeca {
+
 QByteArray BenchIcs(int count, int first)
 {
     QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n";
@@ -41,3 +43,5 @@ QString BenchCalendar(int count)
     made.emplace(count, path);
     return path;
 }
+
+} // namespace tolmeca

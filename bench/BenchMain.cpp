@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+using namespace tolmeca;
+
 // tolmeca_bench [--ratio-file=FILE] [benchmark options]: runs the benchmarks
 // and prints their table of ratios, also kept in FILE.
 // tolmeca_bench --median-of FILE...: the table of the medians of such runs.

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+namespace tolmeca {
+
 TDateTime BenchYearStart()
 {
     return EncodeDate(2024, 1, 1);
@@ -62,3 +64,5 @@ std::vector<std::unique_ptr<TTaskObject>> BenchTasks(const std::vector<TTaskSpan
     }
     return tasks;
 }
+
+} // namespace tolmeca

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace tolmeca {
+
 class TTaskObject;
 
 // First day of the year the benchmark's tasks are spread over; a Monday.
@@ -22,3 +24,5 @@ std::vector<TTaskSpan> BenchSpansWithYearTask(int count);
 // itself shows the same boxes whatever the count of the others.
 std::vector<TTaskSpan> BenchSpansWithHistory(int count, int historyCount);
 std::vector<std::unique_ptr<TTaskObject>> BenchTasks(const std::vector<TTaskSpan>& spans);
+
+} // namespace tolmeca

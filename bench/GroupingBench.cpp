@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace tolmeca {
+
 namespace {
 
 void BM_GroupingOurs(benchmark::State& state)
@@ -31,3 +33,5 @@ BENCHMARK(BM_GroupingLiteral)
     ->Repetitions(1)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+} // namespace tolmeca

@@ -2,16 +2,20 @@
 #include "Conversions.h"
 #include "KaObjects.h"
 #include "PlannerComp.h"
+#include "PlannerDrag.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
+
+namespace tolmeca {
 
 namespace {
 
@@ -172,6 +176,39 @@ void BM_ScrollPlanner(benchmark::State& state)
     CountBoxes(state, *planner);
 }
 
+// One pointer-move step of a box drag: the pointer goes a row down or back
+// up, the outline follows, then the event loop paints what changed.
+void BM_DragStepPlanner(benchmark::State& state)
+{
+    const auto planner = MakePlanner(BenchSpans(10000));
+    TPointControl* held = nullptr;
+    for (const auto& item : planner->Items().List())
+        for (TPointControl* box : item->Points)
+            if (!held && box->isVisible() && box->y() > 200 && box->y() < 600 && box->height() > 40)
+                held = box;
+    if (!held) {
+        state.SkipWithError("no box to drag");
+        return;
+    }
+    const int pitch = planner->DefaultRowHeight() + planner->GridLineWidth();
+    const QPoint press(held->width() / 2, 10);
+    auto send = [held](QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, held->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(held, &event);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPoint(0, 3 * pitch), Qt::LeftButton);
+    Settle();
+    int step = 0;
+    for (auto _ : state) {
+        send(QEvent::MouseMove, press + QPoint(0, (3 + (++step & 1)) * pitch), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    planner->Drag().Cancel();
+    send(QEvent::MouseButtonRelease, press, Qt::NoButton);
+    CountBoxes(state, *planner);
+}
+
 void BM_ScrollTable(benchmark::State& state)
 {
     const auto planner = MakePlanner({});
@@ -294,3 +331,6 @@ BENCHMARK(BM_WeekStep)->Arg(1000)->Arg(100000)->MeasureProcessCPUTime()->Unit(be
 BENCHMARK(BM_AddOne)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteOne)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoxMemory)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStepPlanner)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace tolmeca

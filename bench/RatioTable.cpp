@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace tolmeca {
+
 void RatioTable::ReportRuns(const std::vector<Run>& runs)
 {
     std::vector<Run> shown;
@@ -83,6 +85,8 @@ std::vector<Ratio> RatioTable::Ratios() const
          "<= 1.2"},
         {"One-row scroll step, 100k and a year-long task / without it",
          ratio("BM_ScrollPlanner/100000/1", "BM_ScrollPlanner/100000/0"), "<= 1.2"},
+        {"Box drag, one pointer-move step / one-row scroll step (10k)",
+         ratio("BM_DragStepPlanner", "BM_ScrollPlanner/10000/0"), "<= 1.0"},
         {"Week step, 100k tasks / 1k tasks (same boxes shown)", ratio("BM_WeekStep/100000", "BM_WeekStep/1000"),
          "<= 1.5"},
         {"Heap per box made, KB (a week of one-slot tasks)", Counter("BM_BoxMemory", "bytes_per_box") / 1024, "<= 1.5"},
@@ -93,6 +97,8 @@ std::vector<Ratio> RatioTable::Ratios() const
         {"Import of 10,000 events / libical parse alone", wallRatio("BM_ImportIcs10k", "BM_ParseIcs10k"), "<= 2"},
         {"One update among 100,000 tasks / bare SQLite UPDATE", wallRatio("BM_UpdateOneOf100k", "BM_BareSqliteUpdate100k"),
          "<= 5"},
+        {"Sync with one change among 1,000 tasks / first sync of 1,000", wallRatio("BM_IncrementalSync1k", "BM_FirstSync1k"),
+         "<= 0.05"},
     };
 }
 
@@ -182,3 +188,5 @@ bool PrintMedianTable(const std::vector<std::string>& paths)
     std::fflush(stdout);
     return all;
 }
+
+} // namespace tolmeca

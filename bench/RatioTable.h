@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tolmeca {
+
 // One measure of the table: a ratio (or a size) and its goal, "<= 0.02",
 // ">= 10" or "-" for none.
 struct Ratio
@@ -47,3 +49,5 @@ bool WriteRatios(const std::string& path, const std::vector<Ratio>& ratios);
 // and whether the median meets the goal; returns whether every goal was met,
 // or false with a message when a file cannot be read.
 bool PrintMedianTable(const std::vector<std::string>& paths);
+
+} // namespace tolmeca

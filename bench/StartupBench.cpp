@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr char FrameLine[] = "first frame\n";
@@ -117,3 +119,5 @@ int RunStartupChild(const char* mode, int argc, char** argv)
 BENCHMARK(BM_StartupTolmeca)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTolmeca10k)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTextWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace tolmeca

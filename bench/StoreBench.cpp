@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int ImportCount = 10000;
@@ -98,3 +100,5 @@ BENCHMARK(BM_ParseIcs10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportIcs10k)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateOneOf100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSqliteUpdate100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace tolmeca

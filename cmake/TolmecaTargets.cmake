@@ -6,7 +6,7 @@ option(TOLMECA_WERROR "Treat compiler warnings as errors" OFF)
 
 function(tolmeca_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
   if(TOLMECA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -4,12 +4,15 @@
 #include "Colors.h"
 #include "Exceptions.h"
 #include "LoadBitmap.h"
+#include "PlannerAccessible.h"
+#include "PlannerDrag.h"
 #include "PointControl.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 // The step glyphs live in this library; a program that links it statically
@@ -22,6 +25,8 @@ static void LoadPlannerResources()
     }();
     (void)loaded;
 }
+
+namespace tolmeca {
 
 namespace {
 
@@ -50,6 +55,12 @@ TPlanner::TPlanner(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_freedBoxes = new QWidget(this);
     m_freedBoxes->hide();
+    m_drag = new tolmeca::TPlannerDrag(this);
+    tolmeca::InstallPlannerAccessibility();
+    m_nowTimer = new QTimer(this);
+    m_nowTimer->setSingleShot(true);
+    connect(m_nowTimer, &QTimer::timeout, this, [this] { HandleErrorsLater([this] { UpdateNowLine(); }); });
+    m_nowTimer->start(0);
 }
 
 TPlanner::~TPlanner()
@@ -233,6 +244,7 @@ void TPlanner::SelectTask(TTaskObject* aTask)
 {
     if (OnSelectTask)
         OnSelectTask(this, aTask);
+    TaskSelectionChanged();
 }
 
 void TPlanner::UnselectTask(TTaskObject* aTask)
@@ -257,6 +269,8 @@ void TPlanner::DoPopup()
     menu->clear();
     QAction* action = menu->addAction(QStringLiteral("New task..."));
     action->setData(1);
+    // Shown beside the entry: the key that does the same from the grid.
+    action->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(action, &QAction::triggered, this, [this] { HandleErrors([this] { DoMenuClick(1); }); });
 }
 
@@ -265,3 +279,5 @@ void TPlanner::DoMenuClick(int tag)
     if (tag == 1)
         m_items->AddTask();
 }
+
+} // namespace tolmeca

@@ -8,7 +8,14 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
 class QToolButton;
+
+namespace tolmeca {
+
+class TPlannerAccessible;
+class TPlannerDrag;
+class TPointControl;
 
 enum TPlannerType { ptDaily = 0, ptWeekly = 1 };
 
@@ -25,6 +32,14 @@ using TOnUpdateEvent = std::function<void(QObject* aSender, TUpdatePlannerMode a
 using TOnCreateTaskEvent = std::function<std::unique_ptr<TTaskObject>(QObject* aSender)>;
 using TOnSelectTaskEvent = std::function<void(QObject* aSender, TTaskObject* aTask)>;
 using TOnUnselectTaskEvent = std::function<void(QObject* aSender, TTaskObject* aTask)>;
+// Asked when the user changes the options at the planner itself (Ctrl with
+// the wheel changes the scale); the handler gives them to the planner.
+using TOnChangeOptionsEvent = std::function<void(QObject* aSender, const TPlannerOptions& aOptions)>;
+// Asked before a task is moved, resized or copied to other times by hand.
+// The handler makes the change itself (for a copy: keeps a new task) and
+// returns whether it did; false refuses and leaves everything as it was.
+using TOnMoveTaskEvent = std::function<bool(QObject* aSender, TTaskObject* aTask, TDateTime NewStart,
+                                            TDateTime NewFinish, bool Copy)>;
 
 // A grid that shows one day (ptDaily) or a run of weekdays (ptWeekly) as rows
 // of time slots, with the tasks of an application laid over it as boxes.
@@ -62,6 +77,26 @@ public:
     virtual void UpdatePlanner(TUpdatePlannerMode aMode);
     virtual void SelectTask(TTaskObject* aTask);
     virtual void UnselectTask(TTaskObject* aTask);
+    // Gives a task new times, or keeps a copy of it at those times, through
+    // OnMoveTask. Without a handler the times change (a copy is a new task
+    // from OnCreateTask, kept without asking it). Returns whether it changed.
+    bool MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy);
+
+    // Selects a task as a press on one of its boxes does, and scrolls its
+    // start into sight.
+    void SelectItem(TTaskItem* item);
+    // The tasks of the shown days, by start and then finish.
+    std::vector<TTaskItem*> ShownItemsInTimeOrder() const;
+
+    // What a screen reader says of a slot ("Tuesday 16 December, 9:15 to
+    // 9:30, working hours") and of a task's times ("9:00 to 10:30").
+    QString SlotName(int col, int row) const;
+    QString TaskTimesText(const TTaskObject& task) const;
+    // Every new task box gets the planner's tooltip and drag handling.
+    void WatchBox(TPointControl* box);
+
+    // Moving and resizing tasks with the mouse.
+    tolmeca::TPlannerDrag& Drag() const { return *m_drag; }
 
     // Cell mapping: a slot row's time and a day column's date are read back
     // from the label and header texts.
@@ -77,6 +112,20 @@ public:
     TOnCreateTaskEvent OnCreateTask;
     TOnSelectTaskEvent OnSelectTask;
     TOnUnselectTaskEvent OnUnselectTask;
+    TOnMoveTaskEvent OnMoveTask;
+    TOnChangeOptionsEvent OnChangeOptions;
+
+    // The time the now line shows, the system's unless set.
+    std::function<TDateTime()> Clock;
+    TDateTime Now() const;
+    // Where the now line stands in today's column; empty when today or its
+    // time is not in sight.
+    QRect NowLineRect() const;
+    // Moves the now line to the clock's time; runs every minute by itself.
+    void UpdateNowLine();
+    // Brings the working hours' start, or the present time when later and
+    // today is shown, near the top.
+    void ScrollToWorkingHours();
 
 protected:
     void UpdateDaily(TUpdatePlannerMode aMode);
@@ -90,8 +139,19 @@ protected:
     void TopLeftChanged() override;
     void SetBounds() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void SelectionChanged() override;
 
 private:
+    bool PlannerKey(QKeyEvent* event);
+    void PaintNowLine();
+    // Tells assistive technology which task is selected now.
+    void TaskSelectionChanged();
+    bool StepTask(bool next);
+    void EditTask(TTaskItem& item);
     struct TAxisPaintInfo;
     struct TGridPaintInfo;
 
@@ -143,8 +203,17 @@ private:
     QWidget* m_freedBoxes = nullptr;
     QToolButton* m_prevButton = nullptr;
     QToolButton* m_nextButton = nullptr;
+    tolmeca::TPlannerDrag* m_drag = nullptr;
+    // Whether anything has asked for the planner's accessible interface: the
+    // accessibility events are made only once someone listens.
+    bool m_accessibleAsked = false;
+    QTimer* m_nowTimer = nullptr;
+    QRect m_nowLine;
+    friend class tolmeca::TPlannerAccessible;
     // The times of the rows being painted, each parsed once per paint when
     // first needed; a negative entry is not parsed yet.
     int m_paintFirstRow = 0;
     std::vector<TDateTime>* m_paintRowTimes = nullptr;
 };
+
+} // namespace tolmeca

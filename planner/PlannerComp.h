@@ -6,3 +6,7 @@
 #include "PointControl.h"
 #include "TaskItems.h"
 #include "TaskObject.h"
+
+namespace tolmeca {
+
+} // namespace tolmeca

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <limits>
 
+namespace tolmeca {
+
 namespace {
 
 const QColor WorkingHoursColor(255, 255, 128);
@@ -77,3 +79,5 @@ void TPlanner::DrawPlannerCell(int col, int row, TGridDrawState state, const QRe
     }
     DrawSingleLineText(canvas, rect.adjusted(3, 1, -3, -1), text);
 }
+
+} // namespace tolmeca

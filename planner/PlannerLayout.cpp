@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr int SlotRowHeight = 16;
@@ -194,3 +196,5 @@ TCellCoord TPlanner::TimeToCell(TDateTime dateTime) const
         cell.Col = -1;
     return cell;
 }
+
+} // namespace tolmeca

@@ -3,6 +3,8 @@
 #include "Conversions.h"
 #include "Exceptions.h"
 
+namespace tolmeca {
+
 const std::array<QString, 7> DayNames = {
     QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
     QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
@@ -51,3 +53,5 @@ QString DayName(TDateTime date)
 {
     return DayNames[static_cast<size_t>(DayOfWeek(date) - 1)];
 }
+
+} // namespace tolmeca

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace tolmeca {
+
 // Weekdays are numbered Monday = 0 ... Sunday = 6 throughout the planner.
 #pragma pack(push, 1)
 struct TPlannerOptions
@@ -34,3 +36,5 @@ std::uint8_t DayIndex(TDateTime date);
 TDateTime WeekStartDate(TDateTime date, std::uint8_t weekStart);
 int WeekDayCount(const TPlannerOptions& options);
 QString DayName(TDateTime date);
+
+} // namespace tolmeca

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tolmeca {
+
 // One axis of the grid as measured for one paint; offsets are client pixels.
 struct TPlanner::TAxisPaintInfo
 {
@@ -93,6 +95,7 @@ void TPlanner::Paint()
 
     if (Options().Has(goRowSelect) && DefaultDrawing() && hasFocus())
         DrawFocusRect(canvas, CellRangeToRect(sel, false));
+    PaintNowLine();
 
     if (colAxis.CellsEnd < colAxis.ClientExtent)
         canvas.fillRect(QRect(colAxis.CellsEnd, 0, colAxis.ClientExtent - colAxis.CellsEnd, rowAxis.CellsEnd), Color());
@@ -240,3 +243,5 @@ QRect TPlanner::CellRangeToRect(const TGridRect& range, bool includeLine) const
         return {};
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
+
+} // namespace tolmeca

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace tolmeca {
+
 // Made straight on the planner's client area: a widget made without a parent
 // is a window first and keeps what Qt allocates for windows.
 TPointControl::TPointControl(TPlanner* planner) : QFrame(planner->viewport()), m_planner(planner)
@@ -21,6 +23,7 @@ TPointControl::TPointControl(TPlanner* planner) : QFrame(planner->viewport()), m
     setLineWidth(1);
     // Paint covers every pixel, so nothing needs filling beforehand.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    planner->WatchBox(this);
 }
 
 QMenu* TPointControl::PopupMenu() const
@@ -116,6 +119,7 @@ void TPointControl::DoPopup()
     auto add = [this](const QString& caption, int tag) {
         QAction* action = m_popupMenu->addAction(caption);
         action->setData(tag);
+        action->setShortcut(QKeySequence(tag == 2 ? Qt::Key_Return : Qt::Key_Delete));
         connect(action, &QAction::triggered, this, [this, tag] { HandleErrors([this, tag] { DoMenuClick(tag); }); });
     };
     add(QStringLiteral("Update..."), 2);
@@ -165,3 +169,5 @@ void FreePointControl(TPointControl* box)
     box->setParent(box->Planner()->FreedBoxes());
     box->deleteLater();
 }
+
+} // namespace tolmeca

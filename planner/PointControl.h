@@ -5,6 +5,9 @@
 #include <cstdint>
 
 class QMenu;
+
+namespace tolmeca {
+
 class TPlanner;
 struct TTaskItem;
 
@@ -50,3 +53,5 @@ void FreePointControl(TPointControl* box);
 // How many boxes have been freed so far, in any planner: a list of boxes kept
 // from before is whole only while this stays the same.
 std::uint64_t FreedPointCount();
+
+} // namespace tolmeca

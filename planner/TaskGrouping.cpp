@@ -4,6 +4,8 @@
 #include <limits>
 #include <numeric>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr double Removed = -std::numeric_limits<double>::infinity();
@@ -150,3 +152,5 @@ std::vector<std::vector<int>> GroupOverlappingTasks(const std::vector<TTaskSpan>
     }
     return groups;
 }
+
+} // namespace tolmeca

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace tolmeca {
+
 struct TTaskSpan
 {
     TDateTime Start = 0;
@@ -19,3 +21,5 @@ bool SpansOverlap(const TTaskSpan& a, const TTaskSpan& b);
 // every member in turn adds the not yet grouped tasks that overlap it, in list
 // order. Groups come in the list order of their seeds. O(n log n).
 std::vector<std::vector<int>> GroupOverlappingTasks(const std::vector<TTaskSpan>& spans);
+
+} // namespace tolmeca

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace tolmeca {
+
 namespace {
 
 void CheckTimes(const TTaskObject& task)
@@ -448,3 +450,5 @@ void TTaskItems::ArrangeColumn(TColumnBoxes& column)
             box->show();
     }
 }
+
+} // namespace tolmeca

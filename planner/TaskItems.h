@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tolmeca {
+
 class TPlanner;
 
 // The planner's tasks and their boxes. Tasks whose times overlap, directly or
@@ -123,3 +125,5 @@ private:
     std::uint64_t m_shownFreed = 0;
     QString m_drawFailure;
 };
+
+} // namespace tolmeca

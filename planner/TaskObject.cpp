@@ -2,6 +2,8 @@
 
 #include "PointControl.h"
 
+namespace tolmeca {
+
 void TTaskObject::Draw(QPainter&, const QRect&) {}
 
 bool TTaskObject::Insert()
@@ -17,6 +19,16 @@ bool TTaskObject::Update()
 bool TTaskObject::Delete()
 {
     return true;
+}
+
+QString TTaskObject::Describe(const QString& times) const
+{
+    return QStringLiteral("Task, ") + times;
+}
+
+QString TTaskObject::Hint(const QString& times) const
+{
+    return times;
 }
 
 void InitTaskItem(TTaskItem& item)
@@ -52,3 +64,5 @@ void FreeTaskItem(std::unique_ptr<TTaskItem>& item)
     DoneTaskItem(*item);
     item.reset();
 }
+
+} // namespace tolmeca

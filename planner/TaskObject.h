@@ -3,10 +3,14 @@
 #include "TaskTime.h"
 
 #include <QRect>
+#include <QString>
 #include <memory>
 #include <vector>
 
 class QPainter;
+
+namespace tolmeca {
+
 class TPointControl;
 
 // What the planner knows of a task. An application derives its own task class
@@ -29,6 +33,11 @@ public:
     virtual bool Update();
     // Whether the task may be removed.
     virtual bool Delete();
+    // How the task reads to a person, around its times as the planner words
+    // them ("9:00 to 10:30"): what a screen reader says of its boxes, and the
+    // text of their tooltip.
+    virtual QString Describe(const QString& times) const;
+    virtual QString Hint(const QString& times) const;
 
     TTaskTime Start = 0;
     // The start of the last slot the task covers.
@@ -51,3 +60,5 @@ void ClearTaskItemPoints(TTaskItem& item);
 void InvalidateTaskItem(TTaskItem& item);
 void DoneTaskItem(TTaskItem& item);
 void FreeTaskItem(std::unique_ptr<TTaskItem>& item);
+
+} // namespace tolmeca

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace tolmeca {
+
 // A task's start or finish: a date and time that an application reads and
 // writes like one, and that counts every write to any task's times. The
 // planner keeps its groups while the count stays; once something wrote a time
@@ -48,3 +50,5 @@ private:
     static inline std::atomic<std::uint64_t> s_writes{0};
     static inline std::atomic<const TTaskTime*> s_log[LogSize] = {};
 };
+
+} // namespace tolmeca

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <exception>
 
+namespace tolmeca {
+
 namespace {
 
 void ShowInBox(TMessageKind kind, const QString& text)
@@ -83,3 +85,5 @@ QString TApplication::Title() const
 {
     return applicationName();
 }
+
+} // namespace tolmeca

@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 
+namespace tolmeca {
+
 enum class TMessageKind { Information, Error };
 
 // Where messages for the user go: message boxes by default; tests put a
@@ -63,3 +65,5 @@ public:
     void SetTitle(const QString& title);
     QString Title() const;
 };
+
+} // namespace tolmeca

@@ -6,6 +6,8 @@
 #include <QStaticText>
 #include <QThread>
 
+namespace tolmeca {
+
 namespace {
 
 struct TTextKey
@@ -136,3 +138,5 @@ void DrawFocusRect(QPainter& painter, const QRect& rect)
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.restore();
 }
+
+} // namespace tolmeca

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace tolmeca {
+
 const QColor clBlack(0, 0, 0);
 const QColor clGray(128, 128, 128);
 const QColor clSilver(192, 192, 192);
@@ -27,3 +29,5 @@ QColor clActiveCaption(const QWidget* widget)
     // theme uses for "active" marks.
     return widget->palette().color(QPalette::Active, QPalette::Highlight);
 }
+
+} // namespace tolmeca

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace tolmeca {
+
 // The named colours of the planner and the program. Fixed ones are plain RGB;
 // system ones follow the widget's palette so a theme keeps its look.
 extern const QColor clBlack;
@@ -14,3 +16,5 @@ QColor clBtnFace(const QWidget* widget);
 QColor clHighlight(const QWidget* widget);
 QColor clHighlightText(const QWidget* widget);
 QColor clActiveCaption(const QWidget* widget);
+
+} // namespace tolmeca

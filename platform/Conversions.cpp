@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <limits>
 
+namespace tolmeca {
+
 namespace {
 
 bool IsDigits(QStringView s, int minLength, int maxLength)
@@ -144,3 +146,5 @@ int StrToInt(const QString& text)
         throw EConvertError(Quoted(text, "integer value"));
     return result;
 }
+
+} // namespace tolmeca

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace tolmeca {
+
 // Conversions between date-times, integers and the texts a person reads and
 // types, driven by FormatSettings(). The parsers raise EConvertError with the
 // offending text in the message.
@@ -20,3 +22,5 @@ int StrToInt(const QString& text);
 bool TryStrToDate(const QString& text, TDateTime& result);
 bool TryStrToTime(const QString& text, TDateTime& result);
 bool TryStrToInt(const QString& text, int& result);
+
+} // namespace tolmeca

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <cmath>
 
+namespace tolmeca {
+
 namespace {
 
 // 30 Dec 1899. Constant-initialised, so that dates encoded while other
@@ -107,3 +109,5 @@ TDateTime FromQDate(const QDate& date)
 {
     return static_cast<double>(DayZero.daysTo(date));
 }
+
+} // namespace tolmeca

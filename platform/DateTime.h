@@ -3,6 +3,8 @@
 #include <QDate>
 #include <cstdint>
 
+namespace tolmeca {
+
 // Whole days since 30 December 1899 plus the fraction of the day.
 using TDateTime = double;
 
@@ -38,3 +40,5 @@ TDateTime Date();
 // The date part as a calendar date and back, for date pickers.
 QDate ToQDate(TDateTime value);
 TDateTime FromQDate(const QDate& date);
+
+} // namespace tolmeca

@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+namespace tolmeca {
+
 // The base of the errors that travel to the message loop, which shows their
 // message and goes on.
 class Exception : public std::exception
@@ -29,3 +31,5 @@ class EInvalidCast : public Exception
 public:
     EInvalidCast() : Exception(QStringLiteral("Invalid class typecast")) {}
 };
+
+} // namespace tolmeca

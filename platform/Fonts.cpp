@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
+namespace tolmeca {
+
 void RegisterFontSubstitutes()
 {
     const QStringList sans = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
@@ -11,3 +13,5 @@ void RegisterFontSubstitutes()
     QFont::insertSubstitutions(QStringLiteral("Small Fonts"),
                                QStringList{QStringLiteral("DejaVu Sans Condensed")} + sans);
 }
+
+} // namespace tolmeca

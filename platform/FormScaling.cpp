@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <cmath>
 
+namespace tolmeca {
+
 namespace {
 
 constexpr QSize DesignCharSize(6, 13);
@@ -108,3 +110,5 @@ TFormScale ScaleForm(QWidget& form)
     form.setMaximumSize(maximum);
     return scale;
 }
+
+} // namespace tolmeca

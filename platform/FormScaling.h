@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace tolmeca {
+
 // The forms place their controls in pixels measured for the classic small
 // dialog font (8 pt, an average character 6 pixels wide and 13 high). A form
 // shown in another font keeps its proportions by scaling every position and
@@ -32,3 +34,5 @@ TFormScale FormScaleFor(const QFont& font);
 // places (also inside group boxes, plain frames and tab pages), its own size
 // and its size limits, by the scale of the form's font.
 TFormScale ScaleForm(QWidget& form);
+
+} // namespace tolmeca

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace tolmeca {
+
 QString TFormatSettings::ShortDateFormat() const
 {
     const QString day = LeadingZeroDay ? QStringLiteral("dd") : QStringLiteral("d");
@@ -71,3 +73,5 @@ TFormatSettings& FormatSettings()
     static TFormatSettings settings = TFormatSettings::FromLocale(QLocale::system());
     return settings;
 }
+
+} // namespace tolmeca

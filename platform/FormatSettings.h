@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+namespace tolmeca {
+
 enum class TDateOrder { DMY, MDY, YMD };
 
 // How dates and times are written and read. The short date format always
@@ -27,3 +29,5 @@ struct TFormatSettings
 
 // The one record that the conversions use; initialised from the system locale.
 TFormatSettings& FormatSettings();
+
+} // namespace tolmeca

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace tolmeca {
+
 namespace {
 
 int ToPixels(std::int64_t value)
@@ -194,3 +196,5 @@ int TAxisLayout::FirstToShow(int index) const
     const int first = FirstWhere(fixed, index, [&](int f) { return Offset(f) >= needed; });
     return std::min(first, index);
 }
+
+} // namespace tolmeca

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tolmeca {
+
 // The cells of one grid axis, the columns or the rows: how many there are, how
 // many stay fixed at the start, which scrolled cell is shown first after them
 // and each cell's size. Sizes are never negative, so positions only grow.
@@ -95,3 +97,5 @@ private:
     int m_line;
     int m_extent;
 };
+
+} // namespace tolmeca

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace tolmeca {
+
 // A range of cells; all four bounds are inclusive.
 struct TGridRect
 {
@@ -58,3 +60,5 @@ public:
 private:
     std::uint32_t m_bits = 0;
 };
+
+} // namespace tolmeca

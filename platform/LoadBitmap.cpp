@@ -3,6 +3,8 @@
 #include <QBitmap>
 #include <QImage>
 
+namespace tolmeca {
+
 QPixmap LoadBitmap(const QString& name)
 {
     // The resources have no file suffix; naming the format spares probing
@@ -19,3 +21,5 @@ QPixmap LoadGlyph(const QString& name)
     pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, image.height() - 1), Qt::MaskInColor)));
     return pixmap;
 }
+
+} // namespace tolmeca

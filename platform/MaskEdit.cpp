@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <cmath>
 
+namespace tolmeca {
+
 namespace {
 
 const QString QtMaskLetters = QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}");
@@ -253,3 +255,5 @@ void TMaskEdit::paintEvent(QPaintEvent* event)
             painter.fillRect(area & selection, option.palette.brush(QPalette::Highlight));
     }
 }
+
+} // namespace tolmeca

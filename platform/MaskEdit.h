@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+namespace tolmeca {
+
 // A line edit with an input mask written the classic way ("!90:00:00;1;_":
 // '0' a required digit, '9' an optional one, '!' for text that stands right
 // when it is shorter than the mask, then ';' and the blank character). When
@@ -44,3 +46,5 @@ private:
     // Between a refused exit and the focus coming back.
     bool m_refusing = false;
 };
+
+} // namespace tolmeca

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tolmeca {
+
 namespace {
 
 QString Caption(const QObject& owner)
@@ -86,3 +88,5 @@ bool TMnemonicOrder::eventFilter(QObject* watched, QEvent* event)
     m_form.window()->setAttribute(Qt::WA_KeyboardFocusChange);
     return true;
 }
+
+} // namespace tolmeca

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace tolmeca {
+
 // Makes an accelerator letter that several captions of a form share go to
 // their fields in tab order: the first press in the form reaches the first of
 // them, each further press the one after the field that has the focus. Qt
@@ -24,3 +26,5 @@ private:
 
     QWidget& m_form;
 };
+
+} // namespace tolmeca

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace tolmeca {
+
 TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent)
 {
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -91,3 +93,5 @@ void TSpinEdit::focusOutEvent(QFocusEvent* event)
     if (corrected != value())
         setValue(corrected);
 }
+
+} // namespace tolmeca

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+namespace tolmeca {
+
 // A spin box that lets any typed whole number stand until the focus leaves it
 // and only then brings the value into MinValue..MaxValue; the arrows step
 // within that range. A text of digits, signs and decimal separators that is
@@ -40,3 +42,5 @@ private:
     int m_minValue = 0;
     int m_maxValue = 100;
 };
+
+} // namespace tolmeca

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace tolmeca {
+
 namespace {
 
 quint64 CellKey(int col, int row)
@@ -164,13 +166,17 @@ void TStringGrid::Select(int anchorCol, int anchorRow, int col, int row)
         anchorCol = col;
         anchorRow = row;
     }
-    m_selection = {std::min(anchorCol, col), std::min(anchorRow, row), std::max(anchorCol, col),
-                   std::max(anchorRow, row)};
+    const TGridRect selection{std::min(anchorCol, col), std::min(anchorRow, row), std::max(anchorCol, col),
+                              std::max(anchorRow, row)};
+    const bool changed = selection != m_selection || col != m_col || row != m_row;
+    m_selection = selection;
     m_anchorCol = anchorCol;
     m_anchorRow = anchorRow;
     m_col = col;
     m_row = row;
     viewport()->update();
+    if (changed)
+        SelectionChanged();
 }
 
 void TStringGrid::SetCurrentCell(int col, int row)
@@ -459,3 +465,5 @@ void TStringGrid::resizeEvent(QResizeEvent* event)
         SetBounds();
     });
 }
+
+} // namespace tolmeca

@@ -13,6 +13,8 @@
 class QMenu;
 class QPainter;
 
+namespace tolmeca {
+
 // A grid of text cells with fixed rows and columns at the top and left. It
 // scrolls by whole rows and columns, selects a rectangle of the scrolled
 // ("data") cells with the mouse or the keyboard and never puts the selection
@@ -124,6 +126,8 @@ protected:
     virtual void TopLeftChanged();
     // Called once the client area has its new size.
     virtual void SetBounds() {}
+    // Called when the current cell or the selected cells changed.
+    virtual void SelectionChanged() {}
 
     // Where the columns and rows stand in the client area, with the grid's
     // line width or another one.
@@ -188,3 +192,5 @@ private:
     QString m_paintFailure;
     QRegion m_paintRegion;
 };
+
+} // namespace tolmeca

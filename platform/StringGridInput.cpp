@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+namespace tolmeca {
+
 void TStringGrid::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
@@ -188,3 +190,5 @@ void TStringGrid::focusOutEvent(QFocusEvent* event)
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
+
+} // namespace tolmeca

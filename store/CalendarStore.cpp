@@ -8,6 +8,7 @@
 #include "WriterLock.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -60,7 +61,8 @@ QVariantList rowValues(const TaskRecord& task)
 
 } // namespace
 
-CalendarStore::CalendarStore(const QString& path) : m_path(path), m_connection(nextConnectionName())
+CalendarStore::CalendarStore(const QString& path)
+    : m_path(path), m_connection(nextConnectionName()), m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     m_lock = std::make_unique<WriterLock>(path);
     try {
@@ -106,6 +108,10 @@ void CalendarStore::open()
         return;
     }
     runSql(db, QStringLiteral("PRAGMA journal_mode = WAL"), {}, QStringLiteral("Could not open the calendar"));
+    // A write that fires triggers keeps a statement journal; on disk that
+    // journal cost more than the write itself.
+    runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
+    runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
     migrateSchema(db, version);
 }
 
@@ -118,15 +124,22 @@ void CalendarStore::write(const QString& action, Body&& body)
     writeTransaction(db, action, std::forward<Body>(body));
 }
 
+void CalendarStore::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
 TaskRecord CalendarStore::add(const TaskRecord& task)
 {
     const QString action = QStringLiteral("Could not add the task");
-    const TaskRecord stored = readTask(writeTask(task, task.component, QDateTime::currentDateTimeUtc()));
+    const QDateTime now = m_now();
+    const TaskRecord stored = readTask(writeTask(task, task.component, now));
     write(action, [&] {
         QSqlDatabase db = database();
         if (runSql(db, QStringLiteral("SELECT 1 FROM tasks WHERE uid = ?"), {stored.uid}, action).next())
             throw StoreError(QStringLiteral("%1: a task with the UID %2 is already in the calendar.").arg(action, stored.uid));
         runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(stored), action);
+        keepReminderRow(db, stored, nullptr, now, action);
     });
     return stored;
 }
@@ -140,9 +153,13 @@ TaskRecord CalendarStore::update(const TaskRecord& task)
         QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
         if (!current.next())
             throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, task.uid));
-        stored = readTask(writeTask(task, current.value(0).toString(), QDateTime::currentDateTimeUtc()));
+        const QString oldText = current.value(0).toString();
         current.finish();
+        const QDateTime now = m_now();
+        std::optional<TaskRecord> old;
+        stored = readTask(writeTask(task, oldText, now, &old));
         runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(stored), action);
+        keepReminderRow(db, stored, old ? &*old : nullptr, now, action);
     });
     return stored;
 }
@@ -154,6 +171,22 @@ void CalendarStore::remove(const QString& uid)
         QSqlDatabase db = database();
         if (runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action).numRowsAffected() == 0)
             throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, uid));
+        runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {uid}, action);
+    });
+}
+
+void CalendarStore::restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks)
+{
+    const QString action = QStringLiteral("Could not put the tasks back");
+    for (const TaskRecord& task : tasks)
+        if (task.component.isEmpty() || std::find(uids.begin(), uids.end(), task.uid) == uids.end())
+            throw StoreError(QStringLiteral("%1: the task %2 was not read from a calendar.").arg(action, task.uid));
+    write(action, [&] {
+        QSqlDatabase db = database();
+        for (const QString& uid : uids)
+            runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action);
+        for (const TaskRecord& task : tasks)
+            runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(task), action);
     });
 }
 
@@ -206,25 +239,91 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     ImportReport report;
     report.todosSkipped = batch.todos;
     report.journalsSkipped = batch.journals;
+    const QDateTime now = m_now();
     write(action, [&] {
         QSqlDatabase db = database();
-        for (const TaskRecord& task : batch.tasks) {
-            QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
-            if (!current.next()) {
-                runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(task), action);
+        QSqlQuery insert = prepareSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"
+                                                         " ON CONFLICT (uid) DO NOTHING"),
+                                      action);
+        QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+        QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
+        for (const ImportedEvent& event : batch.events) {
+            const QString component = batch.storedText(event);
+            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), component,
+                                      event.facts.uid};
+            // Only an event that carries a reminder is read whole: most carry none.
+            const auto reminds = [&component] { return component.contains(QLatin1String("X-TOLMECA-REMIND-EVERY")); };
+            execSql(insert, row, action);
+            if (insert.numRowsAffected() == 1) {
+                if (reminds())
+                    keepReminderRow(db, readTask(component), nullptr, now, action);
                 ++report.added;
-            } else if (isNewer(task, readTask(current.value(0).toString()))) {
-                current.finish();
-                runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(task), action);
-                ++report.replaced;
             } else {
-                ++report.notNewer;
-                continue;
+                execSql(current, {event.facts.uid}, action);
+                std::optional<TaskRecord> old;
+                if (current.next())
+                    old = readTask(current.value(0).toString());
+                current.finish();
+                if (!old || !isNewer(event.facts, *old)) {
+                    ++report.notNewer;
+                    continue;
+                }
+                execSql(replace, row, action);
+                if (reminds() || old->remindEvery != 0)
+                    keepReminderRow(db, readTask(component), &*old, now, action);
+                ++report.replaced;
             }
-            report.recurring += task.recurring ? 1 : 0;
+            report.recurring += event.facts.recurring ? 1 : 0;
         }
     });
     return report;
+}
+
+void CalendarStore::keepReminderRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now,
+                                    const QString& action)
+{
+    if (stored.remindEvery == 0) {
+        if (old && old->remindEvery != 0)
+            runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {stored.uid}, action);
+        return;
+    }
+    const bool startsOver = !old || old->start != stored.start || old->finish != stored.finish
+                            || old->remindEvery != stored.remindEvery || old->state != stored.state;
+    runSql(db,
+           startsOver ? QStringLiteral("INSERT OR REPLACE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)")
+                      : QStringLiteral("INSERT OR IGNORE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)"),
+           {stored.uid, now.toSecsSinceEpoch()}, action);
+}
+
+std::vector<PendingReminder> CalendarStore::pendingReminders() const
+{
+    QSqlDatabase db = database();
+    QSqlQuery query = runSql(db,
+                             QStringLiteral("SELECT t.component, r.handled_until, r.snoozed_until FROM reminders r"
+                                            " JOIN tasks t ON t.uid = r.uid"
+                                            " WHERE t.finish >= r.handled_until OR r.snoozed_until > r.handled_until"
+                                            " ORDER BY t.start, t.finish, t.uid"),
+                             {}, QStringLiteral("Could not read the reminders"));
+    std::vector<PendingReminder> pending;
+    while (query.next()) {
+        PendingReminder reminder{readTask(query.value(0).toString()), {}};
+        reminder.state.handledUntil = QDateTime::fromSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC);
+        if (!query.value(2).isNull())
+            reminder.state.snoozedUntil = QDateTime::fromSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
+        pending.push_back(std::move(reminder));
+    }
+    return pending;
+}
+
+void CalendarStore::setReminderState(const QString& uid, const ReminderState& state)
+{
+    const QString action = QStringLiteral("Could not keep the reminder");
+    write(action, [&] {
+        QSqlDatabase db = database();
+        const QVariant snoozed = state.snoozedUntil.isValid() ? QVariant(state.snoozedUntil.toSecsSinceEpoch()) : QVariant();
+        runSql(db, QStringLiteral("UPDATE reminders SET handled_until = ?, snoozed_until = ? WHERE uid = ?"),
+               {state.handledUntil.toSecsSinceEpoch(), snoozed, uid}, action);
+    });
 }
 
 ImportReport CalendarStore::importFile(const QString& fileName)
@@ -232,13 +331,20 @@ ImportReport CalendarStore::importFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
+    const QString limit = QStringLiteral("%1 MB").arg(MaxImportBytes / (1024 * 1024));
+    const auto tooLarge = [&](const QString& size) {
+        return StoreError(QStringLiteral("Could not import %1: the file is too large to be a calendar (%2). Nothing was imported.")
+                              .arg(fileName, size));
+    };
     if (file.size() > MaxImportBytes)
-        throw StoreError(QStringLiteral("Could not import %1: the file is too large to be a calendar (%2 MB; at most %3 MB). "
-                                        "Nothing was imported.")
-                             .arg(fileName)
-                             .arg(file.size() / (1024 * 1024))
-                             .arg(MaxImportBytes / (1024 * 1024)));
-    return importCalendar(file.readAll());
+        throw tooLarge(QStringLiteral("%1 MB; at most %2").arg(file.size() / (1024 * 1024)).arg(limit));
+    // A device or a pipe tells no size beforehand, and may never end.
+    const QByteArray text = file.read(MaxImportBytes + 1);
+    if (text.size() > MaxImportBytes)
+        throw tooLarge(QStringLiteral("more than ") + limit);
+    if (file.error() != QFileDevice::NoError)
+        throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
+    return importCalendar(text);
 }
 
 void CalendarStore::exportFile(const QString& fileName) const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "IcsImport.h"
+#include "ReminderState.h"
 #include "TaskRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,12 +37,20 @@ public:
     const QString& path() const { return m_path; }
     bool isReadOnly() const { return m_readOnly; }
 
+    // The clock that stamps changes (LAST-MODIFIED, and from when a changed
+    // task's reminders count); the system's clock unless replaced.
+    void setClock(std::function<QDateTime()> now);
+
     // Stores a new task, written onto task.component when that holds one,
     // and returns it as stored. An empty UID gets a fresh one.
     TaskRecord add(const TaskRecord& task);
     // Writes the task's fields onto the stored text of the task with its UID.
     TaskRecord update(const TaskRecord& task);
     void remove(const QString& uid);
+    // Puts back tasks exactly as they were read, stored text and all: the
+    // tasks with these UIDs become `tasks`, and those of them not among
+    // `tasks` go. All of it in one transaction, as an undo needs.
+    void restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks);
 
     std::optional<TaskRecord> find(const QString& uid) const;
     std::vector<TaskRecord> all() const;
@@ -56,8 +66,23 @@ public:
     void exportFile(const QString& fileName) const;
     void exportFile(const QString& fileName, const QDateTime& from, const QDateTime& to) const;
 
+    // Reminders. A task that has any is added, or has its times, its
+    // interval or its state changed, at the store's `now`: its state starts
+    // over from that instant and no reminder due before it comes.
+
+    // The tasks with reminders whose finish or snooze lies after what is
+    // handled, each with its state.
+    std::vector<PendingReminder> pendingReminders() const;
+    // Keeps the state of a task with reminders; a task without any (or none
+    // at all) is left alone.
+    void setReminderState(const QString& uid, const ReminderState& state);
+
 private:
     QSqlDatabase database() const;
+    // Keeps the task's reminder row in step with a write of it, inside that
+    // write's transaction; `old` is the task as it was, if it was.
+    void keepReminderRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now,
+                         const QString& action);
     void open();
     std::vector<TaskRecord> select(const QString& condition, const QVariantList& values) const;
     template <typename Body>
@@ -67,6 +92,7 @@ private:
     QString m_path;
     QString m_connection;
     bool m_readOnly = false;
+    std::function<QDateTime()> m_now;
     std::unique_ptr<WriterLock> m_lock;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <set>
@@ -35,9 +36,9 @@ struct IcsComponent
     QString toText() const;
 };
 
-// The top-level components of an iCalendar text. Refuses, naming the line,
+// The VCALENDARs of an iCalendar text in UTF-8. Refuses, naming the line,
 // anything that is not well-formed content lines in balanced BEGIN/END pairs.
-std::vector<IcsComponent> parseIcs(const QString& text);
+std::vector<IcsComponent> parseIcs(QByteArrayView utf8);
 
 // A single VCALENDAR, as stored for a task.
 IcsComponent parseCalendar(const QString& text);

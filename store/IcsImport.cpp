@@ -1,38 +1,211 @@
 #include "IcsImport.h"
 
 #include "IcsDocument.h"
+#include "IcsScanner.h"
+#include "LibIcal.h"
 #include "StoreError.h"
-#include "TaskMapping.h"
 
 #include <QHash>
-#include <QStringDecoder>
+#include <algorithm>
 
 namespace tolmeca {
 
 namespace {
 
-QString decodeUtf8(const QByteArray& bytes)
+const QByteArray StoredHead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tolmeca//Tolmeca Store//EN\r\n";
+const QByteArray StoredTail = "END:VCALENDAR\r\n";
+
+// A component right inside one of the file's calendars, kept as the bytes the
+// file wrote, so that whatever libical would drop is stored as it came.
+struct Part
 {
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(body);
-    if (!decoder.hasError())
-        return text;
-    const QList<QByteArray> lines = body.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (QString::fromUtf8(lines[i]).toUtf8() != lines[i])
-            throw StoreError(QStringLiteral("line %1: the text is not UTF-8").arg(i + 1));
-    }
-    throw StoreError(QStringLiteral("the text is not UTF-8"));
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    int line = 0;     // of its BEGIN
+    std::size_t calendar = 0; // which of the file's VCALENDARs
+    std::size_t child = 0;    // which component of that calendar
+};
+
+struct ScannedZone
+{
+    Part part;
+    QString id;
+};
+
+struct ScannedEvent
+{
+    Part part;
+    QString uid; // as written; the record holds it unescaped
+    bool uidSeen = false;
+    bool isOverride = false; // has a RECURRENCE-ID
+    std::vector<QString> zoneIds;
+};
+
+struct Scan
+{
+    std::vector<std::vector<ScannedZone>> zones; // of each calendar
+    std::vector<ScannedEvent> events;
+    int todos = 0;
+    int journals = 0;
+};
+
+bool isProperty(const IcsScanner::Line& line, QByteArrayView name)
+{
+    const qsizetype n = name.size();
+    return line.text.size() > n && (line.text[n] == ':' || line.text[n] == ';')
+           && qstrnicmp(line.text.data(), n, name.data(), n) == 0;
 }
 
-// The event's UID as written; the record holds it unescaped.
-QString rawUid(const IcsComponent& event)
+QString valueOf(const IcsScanner::Line& line)
 {
-    const IcsProperty* uid = event.property(QStringLiteral("UID"));
-    return uid ? uid->value().trimmed() : QString();
+    return QString::fromUtf8(line.text.sliced(line.colon + 1));
+}
+
+Scan scan(QByteArrayView text)
+{
+    Scan result;
+    IcsScanner scanner(text);
+    IcsScanner::Line line;
+    enum { Other, InEvent, InZone } inside = Other;
+    std::size_t child = 0;
+    while (scanner.next(line)) {
+        if (line.depth == 0) {
+            if (line.kind == IcsScanner::Kind::Begin) {
+                result.zones.emplace_back();
+                child = 0;
+            }
+            continue;
+        }
+        if (line.kind == IcsScanner::Kind::Begin && line.depth == 1) {
+            const Part part{line.begin, line.end, line.number, result.zones.size() - 1, child++};
+            inside = Other;
+            if (line.component == "VEVENT") {
+                result.events.push_back({part, {}, false, false, {}});
+                inside = InEvent;
+            } else if (line.component == "VTIMEZONE") {
+                result.zones.back().push_back({part, {}});
+                inside = InZone;
+            } else if (line.component == "VTODO") {
+                ++result.todos;
+            } else if (line.component == "VJOURNAL") {
+                ++result.journals;
+            }
+        } else if (line.kind == IcsScanner::Kind::End && line.depth == 1) {
+            if (inside == InEvent)
+                result.events.back().part.end = line.end;
+            else if (inside == InZone)
+                result.zones.back().back().part.end = line.end;
+            inside = Other;
+        } else if (line.kind == IcsScanner::Kind::Property && inside == InEvent) {
+            ScannedEvent& event = result.events.back();
+            if (line.depth == 2 && !event.uidSeen && isProperty(line, "UID")) {
+                event.uid = valueOf(line).trimmed();
+                event.uidSeen = true;
+            } else if (line.depth == 2 && isProperty(line, "RECURRENCE-ID")) {
+                event.isOverride = true;
+            }
+            if (line.text.first(line.colon).contains(';')) {
+                const QString zone = IcsProperty{QString::fromUtf8(line.text), line.number}.parameter(QStringLiteral("TZID"));
+                if (!zone.isEmpty() && std::find(event.zoneIds.begin(), event.zoneIds.end(), zone) == event.zoneIds.end())
+                    event.zoneIds.push_back(zone);
+            }
+        } else if (line.kind == IcsScanner::Kind::Property && inside == InZone && line.depth == 2 && isProperty(line, "TZID")) {
+            ScannedZone& zone = result.zones.back().back();
+            if (zone.id.isEmpty())
+                zone.id = valueOf(line);
+        }
+    }
+    return result;
+}
+
+struct EventGroup
+{
+    std::vector<std::size_t> events; // the main event first
+    std::size_t calendar = 0;
+};
+
+std::vector<EventGroup> groupByUid(const Scan& scanned)
+{
+    std::vector<EventGroup> groups;
+    QHash<QString, std::size_t> groupOfUid;
+    QHash<QString, int> mainLineOfUid;
+    for (std::size_t i = 0; i < scanned.events.size(); ++i) {
+        const ScannedEvent& event = scanned.events[i];
+        if (event.uid.isEmpty())
+            throw StoreError(QStringLiteral("line %1: the VEVENT has no UID").arg(event.part.line));
+        if (!event.isOverride && mainLineOfUid.contains(event.uid))
+            throw StoreError(QStringLiteral("line %1: a second event with the UID \"%2\" (the first is on line %3)")
+                                 .arg(event.part.line)
+                                 .arg(event.uid)
+                                 .arg(mainLineOfUid[event.uid]));
+        auto found = groupOfUid.constFind(event.uid);
+        if (found == groupOfUid.constEnd()) {
+            found = groupOfUid.insert(event.uid, groups.size());
+            groups.push_back({{}, event.part.calendar});
+        }
+        EventGroup& group = groups[*found];
+        if (group.calendar != event.part.calendar)
+            throw StoreError(QStringLiteral("line %1: the UID \"%2\" appears in two calendars of the file").arg(event.part.line).arg(event.uid));
+        if (!event.isOverride) {
+            mainLineOfUid.insert(event.uid, event.part.line);
+            group.events.insert(group.events.begin(), i);
+        } else {
+            group.events.push_back(i);
+        }
+    }
+    return groups;
+}
+
+// The components libical made of the file, in the order the scan found them.
+struct LibicalParts
+{
+    IcalComponentPtr root;
+    std::vector<icalcomponent*> calendars;
+    std::vector<icalcomponent*> events;
+    std::vector<std::vector<icalcomponent*>> zones; // of each calendar
+};
+
+LibicalParts parseParts(const QByteArray& body, const Scan& scanned)
+{
+    LibicalParts parts;
+    parts.root = parseWithLibical(body);
+    icalcomponent* root = parts.root.get();
+    if (root && icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+        parts.calendars.push_back(root);
+    } else if (root && icalcomponent_isa(root) == ICAL_XROOT_COMPONENT) {
+        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+            parts.calendars.push_back(c);
+    }
+    for (icalcomponent* calendar : parts.calendars) {
+        for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+            parts.events.push_back(e);
+        auto& zones = parts.zones.emplace_back();
+        for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
+             z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
+            zones.push_back(z);
+    }
+    bool same = parts.calendars.size() == scanned.zones.size() && parts.events.size() == scanned.events.size();
+    for (std::size_t c = 0; same && c < parts.zones.size(); ++c)
+        same = parts.zones[c].size() == scanned.zones[c].size();
+    if (!same)
+        throw StoreError(QStringLiteral("libical reads the calendar's components differently"));
+    return parts;
+}
+
+// The zones a group's times name, as indexes into its calendar's zones in
+// their order; the first of several with one TZID.
+std::vector<std::size_t> zonesOf(const EventGroup& group, const Scan& scanned, const QHash<QString, std::size_t>& firstZone)
+{
+    std::vector<std::size_t> zones;
+    for (std::size_t i : group.events)
+        for (const QString& id : scanned.events[i].zoneIds)
+            if (const auto found = firstZone.constFind(id); found != firstZone.constEnd())
+                zones.push_back(*found);
+    std::sort(zones.begin(), zones.end());
+    zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+    return zones;
 }
 
 int lineOf(const IcsComponent& component, const QString& propertyName)
@@ -46,38 +219,17 @@ int lineOf(const IcsComponent& component, const QString& propertyName)
     return 0;
 }
 
-struct EventGroup
+// Where a problem libical or the mapping found in a group lies. Only a
+// refused file comes here, so reading the file again costs nothing that matters.
+int lineOfProblem(QByteArrayView body, const std::vector<const Part*>& parts, const QString& propertyName)
 {
-    std::vector<IcsComponent> events; // the main event first
-    const IcsComponent* calendar = nullptr;
-};
-
-// The VTIMEZONEs of a calendar, in their order, found once: a file of many
-// events and few zones must not look through every event for each event.
-std::vector<const IcsComponent*> zonesOf(const IcsComponent& calendar)
-{
-    std::vector<const IcsComponent*> zones;
-    for (const IcsComponent& child : calendar.children)
-        if (child.name == u"VTIMEZONE")
-            zones.push_back(&child);
-    return zones;
-}
-
-IcsComponent storedCalendar(const EventGroup& group, const std::vector<const IcsComponent*>& calendarZones)
-{
-    IcsComponent stored{QStringLiteral("VCALENDAR"), group.calendar->line, {}, {}};
-    stored.properties = {makeProperty(QStringLiteral("VERSION:2.0")),
-                         makeProperty(QStringLiteral("PRODID:-//Tolmeca//Tolmeca Store//EN"))};
-    std::set<QString> zones;
-    for (const IcsComponent& event : group.events)
-        zones.merge(zoneIdsIn(event));
-    for (const IcsComponent* zone : calendarZones) {
-        const IcsProperty* tzid = zone->property(QStringLiteral("TZID"));
-        if (tzid && zones.erase(tzid->value()))
-            stored.children.push_back(*zone);
+    if (!propertyName.isEmpty()) {
+        const std::vector<IcsComponent> calendars = parseIcs(body);
+        for (const Part* part : parts)
+            if (int line = lineOf(calendars[part->calendar].children[part->child], propertyName))
+                return line;
     }
-    stored.children.insert(stored.children.end(), group.events.begin(), group.events.end());
-    return stored;
+    return parts.front()->line;
 }
 
 } // namespace
@@ -88,64 +240,64 @@ ImportBatch readImport(const QByteArray& bytes)
         throw StoreError(QStringLiteral("the file is too large to be a calendar (%1 MB; at most %2 MB)")
                              .arg(bytes.size() / (1024 * 1024))
                              .arg(MaxImportBytes / (1024 * 1024)));
-    const std::vector<IcsComponent> calendars = parseIcs(decodeUtf8(bytes));
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    const Scan scanned = scan(body);
+    const std::vector<EventGroup> groups = groupByUid(scanned);
+    const LibicalParts libical = parseParts(body, scanned);
+
+    std::vector<QHash<QString, std::size_t>> firstZone(scanned.zones.size());
+    for (std::size_t c = 0; c < scanned.zones.size(); ++c)
+        for (std::size_t z = 0; z < scanned.zones[c].size(); ++z)
+            if (!firstZone[c].contains(scanned.zones[c][z].id))
+                firstZone[c].insert(scanned.zones[c][z].id, z);
 
     ImportBatch batch;
-    std::vector<EventGroup> groups;
-    QHash<QString, std::size_t> groupOfUid;
-    QHash<QString, int> mainLineOfUid;
-    for (const IcsComponent& calendar : calendars) {
-        for (const IcsComponent& child : calendar.children) {
-            if (child.name == u"VTODO") {
-                ++batch.todos;
-            } else if (child.name == u"VJOURNAL") {
-                ++batch.journals;
-            } else if (child.name == u"VEVENT") {
-                const QString uid = rawUid(child);
-                if (uid.isEmpty())
-                    throw StoreError(QStringLiteral("line %1: the VEVENT has no UID").arg(child.line));
-                const bool isMain = !child.property(QStringLiteral("RECURRENCE-ID"));
-                if (isMain && mainLineOfUid.contains(uid))
-                    throw StoreError(QStringLiteral("line %1: a second event with the UID \"%2\" (the first is on line %3)")
-                                         .arg(child.line)
-                                         .arg(uid)
-                                         .arg(mainLineOfUid[uid]));
-                if (!groupOfUid.contains(uid)) {
-                    groupOfUid.insert(uid, groups.size());
-                    groups.push_back({{}, &calendar});
-                }
-                EventGroup& group = groups[groupOfUid[uid]];
-                if (group.calendar != &calendar)
-                    throw StoreError(QStringLiteral("line %1: the UID \"%2\" appears in two calendars of the file").arg(child.line).arg(uid));
-                if (isMain) {
-                    mainLineOfUid.insert(uid, child.line);
-                    group.events.insert(group.events.begin(), child);
-                } else {
-                    group.events.push_back(child);
-                }
-            }
-        }
-    }
-
-    QHash<const IcsComponent*, std::vector<const IcsComponent*>> calendarZones;
-    for (const IcsComponent& calendar : calendars)
-        calendarZones.insert(&calendar, zonesOf(calendar));
+    batch.text = body;
+    batch.todos = scanned.todos;
+    batch.journals = scanned.journals;
+    batch.events.reserve(groups.size());
     for (const EventGroup& group : groups) {
-        const IcsComponent stored = storedCalendar(group, calendarZones[group.calendar]);
+        const std::vector<std::size_t> zones = zonesOf(group, scanned, firstZone[group.calendar]);
+        std::vector<const Part*> parts;
+        for (std::size_t i : group.events)
+            parts.push_back(&scanned.events[i].part);
+        for (std::size_t z : zones)
+            parts.push_back(&scanned.zones[group.calendar][z].part);
         try {
-            TaskRecord task = readTask(stored.toText());
-            batch.tasks.push_back(std::move(task));
+            // As reading the stored text alone would: its zones, then its events.
+            for (std::size_t z : zones)
+                if (auto error = libicalError(libical.zones[group.calendar][z]))
+                    throw StoreError(*error, libicalErrorProperty(*error));
+            for (std::size_t i : group.events)
+                if (auto error = libicalError(libical.events[i]))
+                    throw StoreError(*error, libicalErrorProperty(*error));
+            ImportedEvent& event = batch.events.emplace_back();
+            event.facts = readEventFacts(libical.events[group.events.front()], libical.calendars[group.calendar]);
+            for (std::size_t z : zones)
+                event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
+            for (std::size_t i : group.events)
+                event.pieces.emplace_back(scanned.events[i].part.begin, scanned.events[i].part.end);
         } catch (const StoreError& error) {
-            int line = error.property().isEmpty() ? 0 : lineOf(stored, error.property());
-            if (line == 0)
-                line = group.events.front().line;
-            throw StoreError(QStringLiteral("line %1: %2").arg(line).arg(error.message()));
+            throw StoreError(QStringLiteral("line %1: %2").arg(lineOfProblem(body, parts, error.property())).arg(error.message()));
         }
     }
     return batch;
 }
 
-bool isNewer(const TaskRecord& incoming, const TaskRecord& stored)
+QString ImportBatch::storedText(const ImportedEvent& event) const
+{
+    QByteArray stored = StoredHead;
+    for (const auto& [begin, end] : event.pieces)
+        stored += QByteArrayView(text).sliced(begin, end - begin);
+    stored += StoredTail;
+    // A writer that folded inside a character's bytes leaves pieces that are
+    // not UTF-8 on their own; folded again, between characters, they are.
+    if (!stored.isValidUtf8())
+        return parseIcs(stored).front().toText();
+    return QString::fromUtf8(stored);
+}
+
+bool isNewer(const EventFacts& incoming, const TaskRecord& stored)
 {
     if (incoming.sequence != stored.sequence)
         return incoming.sequence > stored.sequence;

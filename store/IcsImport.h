@@ -1,8 +1,10 @@
 #pragma once
 
+#include "TaskMapping.h"
 #include "TaskRecord.h"
 
 #include <QByteArray>
+#include <utility>
 #include <vector>
 
 namespace tolmeca {
@@ -21,11 +23,25 @@ struct ImportReport
     int recurring = 0;       // of the added and replaced, those with RRULE, RDATE or EXDATE
 };
 
+struct ImportedEvent
+{
+    EventFacts facts;
+    // The pieces of the file that make its stored text, as offsets into the
+    // batch's text: the zones its times name, the event and its overrides.
+    std::vector<std::pair<qsizetype, qsizetype>> pieces;
+};
+
 struct ImportBatch
 {
-    std::vector<TaskRecord> tasks; // each with its component ready to store
+    QByteArray text; // the file's UTF-8 text
+    std::vector<ImportedEvent> events;
     int todos = 0;
     int journals = 0;
+
+    // The text to store for an event: a VCALENDAR holding its pieces as the
+    // file wrote them. Made only when written, so that the texts of a large
+    // file do not all take memory at once.
+    QString storedText(const ImportedEvent& event) const;
 };
 
 // Reads every event of an iCalendar text, or refuses the whole text with a
@@ -34,6 +50,6 @@ ImportBatch readImport(const QByteArray& bytes);
 
 // Whether `incoming` supersedes `stored` of the same UID: a higher SEQUENCE,
 // or the same SEQUENCE and a later LAST-MODIFIED.
-bool isNewer(const TaskRecord& incoming, const TaskRecord& stored);
+bool isNewer(const EventFacts& incoming, const TaskRecord& stored);
 
 } // namespace tolmeca

@@ -37,10 +37,9 @@ bool isValidTime(const icaltimetype& t)
 
 } // namespace
 
-IcalComponentPtr parseWithLibical(const QString& text)
+IcalComponentPtr parseWithLibical(const QByteArray& utf8)
 {
     makeErrorsNonFatal();
-    const QByteArray utf8 = text.toUtf8();
     IcalComponentPtr component(icalparser_parse_string(utf8.constData()));
     icalerror_clear_errno();
     return component;
@@ -74,27 +73,27 @@ QString takeContentLine(icalproperty* property)
 
 QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate)
 {
-    const QString name = QString::fromUtf8(icalproperty_get_property_name(property));
+    const auto name = [property] { return QString::fromUtf8(icalproperty_get_property_name(property)); };
     icalvalue* value = icalproperty_get_value(property);
     if (!value || (icalvalue_isa(value) != ICAL_DATETIME_VALUE && icalvalue_isa(value) != ICAL_DATE_VALUE))
-        throw StoreError(QStringLiteral("%1 is not a date or date-time").arg(name), name);
+        throw StoreError(QStringLiteral("%1 is not a date or date-time").arg(name()), name());
     const icaltimetype t = icalvalue_get_datetime(value);
     if (!isValidTime(t))
-        throw StoreError(QStringLiteral("%1 is not a valid date between 1900 and 2199").arg(name), name);
+        throw StoreError(QStringLiteral("%1 is not a valid date between 1900 and 2199").arg(name()), name());
     if (isDate)
         *isDate = t.is_date;
     if (t.is_date)
         return QDateTime(QDate(t.year, t.month, t.day), QTime(0, 0));
     if (icaltime_is_utc(t))
-        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), Qt::UTC).toLocalTime();
+        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), Qt::UTC);
     if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
         const char* id = icalparameter_get_tzid(tzid);
         icaltimezone* zone = id ? findZone(id, calendar) : nullptr;
         if (!zone)
             throw StoreError(QStringLiteral("%1 names the time zone \"%2\", which the calendar does not define")
-                                 .arg(name, QString::fromUtf8(id)),
-                             name);
-        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), Qt::UTC).toLocalTime();
+                                 .arg(name(), QString::fromUtf8(id)),
+                             name());
+        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), Qt::UTC);
     }
     // A floating time means the same wall-clock time wherever it is read.
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second == 60 ? 59 : t.second));

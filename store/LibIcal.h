@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <libical/ical.h>
@@ -14,9 +15,10 @@ struct IcalComponentFree
 };
 using IcalComponentPtr = std::unique_ptr<icalcomponent, IcalComponentFree>;
 
-// Parses with libical, whose errors must never abort the program. Returns
-// null when libical finds no component at all.
-IcalComponentPtr parseWithLibical(const QString& text);
+// Parses UTF-8 text with libical, whose errors must never abort the program.
+// Returns null when libical finds no component at all; several top-level
+// components come inside one of kind XROOT.
+IcalComponentPtr parseWithLibical(const QByteArray& utf8);
 
 // The first X-LIC-ERROR libical left anywhere in the component, if any.
 std::optional<QString> libicalError(icalcomponent* component);
@@ -27,8 +29,10 @@ QString takeIcalString(char* text);
 // The property's content line as libical writes it (escaped), then freed.
 QString takeContentLine(icalproperty* property);
 
-// The instant a DTSTART-like property names, in local time; DATE values are
-// 0:00 local of that day. The zone of a TZID comes from the calendar's
+// The time a DTSTART-like property names: the instant, in UTC, for UTC and
+// TZID times (converting to local time costs a look at the system's zone, and
+// most callers only compare); the local wall-clock time for floating times,
+// and 0:00 local of the day for DATE values. The zone of a TZID comes from the calendar's
 // VTIMEZONEs, else from the system's zone database.
 QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate = nullptr);
 

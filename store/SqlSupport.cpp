@@ -36,15 +36,27 @@ void throwSqlError(const QString& action, const QSqlError& error)
     throw StoreError(QStringLiteral("%1: %2. The calendar is unchanged.").arg(action, reason(error)));
 }
 
-QSqlQuery runSql(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& action)
+QSqlQuery prepareSql(QSqlDatabase& db, const QString& sql, const QString& action)
 {
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throwSqlError(action, query.lastError());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
+    return query;
+}
+
+void execSql(QSqlQuery& query, const QVariantList& values, const QString& action)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
     if (!query.exec())
         throwSqlError(action, query.lastError());
+}
+
+QSqlQuery runSql(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& action)
+{
+    QSqlQuery query = prepareSql(db, sql, action);
+    execSql(query, values, action);
     return query;
 }
 

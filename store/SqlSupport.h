@@ -14,6 +14,10 @@ namespace tolmeca {
 // Runs one statement with its bound values; throws on failure.
 QSqlQuery runSql(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& action);
 
+// A statement to run many times with execSql; throws on failure.
+QSqlQuery prepareSql(QSqlDatabase& db, const QString& sql, const QString& action);
+void execSql(QSqlQuery& query, const QVariantList& values, const QString& action);
+
 // Runs `body` in one write transaction, taken at once so no other writer can
 // slip in between its reads and writes; any failure rolls everything back.
 template <typename Body>

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <array>
+#include <cstddef>
 
 namespace tolmeca {
 
@@ -15,12 +16,55 @@ namespace {
 // "TolM": tells a Tolmeca calendar from other SQLite files.
 constexpr int ApplicationId = 0x546F6C4D;
 
+QString queueTrigger(const QString& name, const QString& event, const QString& row)
+{
+    return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON tasks BEGIN"
+                          " INSERT INTO sync_changes (uid) VALUES (%3.uid)"
+                          " ON CONFLICT (uid) DO UPDATE SET version = version + 1; END")
+        .arg(name, event, row);
+}
+
 // Migrations[v] brings version v to v + 1.
 const std::array<QStringList, SchemaVersion> Migrations = {{
     {QStringLiteral("CREATE TABLE tasks (uid TEXT PRIMARY KEY NOT NULL, start INTEGER NOT NULL,"
                     " finish INTEGER NOT NULL, component TEXT NOT NULL)"),
      QStringLiteral("CREATE INDEX tasks_in_order ON tasks (start, finish, uid)"),
      QStringLiteral("CREATE INDEX tasks_by_finish ON tasks (finish)")},
+    // One row for each task that has reminders. The tasks already there start
+    // from now, so an older calendar does not bring up its whole past at once;
+    // the property that holds a reminder interval picks out the tasks with one.
+    {QStringLiteral("CREATE TABLE reminders (uid TEXT PRIMARY KEY NOT NULL, handled_until INTEGER NOT NULL,"
+                    " snoozed_until INTEGER)"),
+     QStringLiteral("INSERT INTO reminders (uid, handled_until) SELECT uid, CAST(strftime('%s', 'now') AS INTEGER)"
+                    " FROM tasks WHERE component LIKE '%X-TOLMECA-REMIND-EVERY%'")},
+    // Server sync: where each task lives on the server and which tasks changed
+    // here since. Triggers keep that list, so every writer of tasks, whatever
+    // it is, leaves a change for the next sync; a task changed again while it
+    // is being sent gets a new id, so the sync does not forget the later change.
+    {QStringLiteral("CREATE TABLE sync_items (uid TEXT PRIMARY KEY NOT NULL, href TEXT NOT NULL UNIQUE, etag TEXT NOT NULL)"),
+     QStringLiteral("CREATE TABLE sync_changes (id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE)"),
+     QStringLiteral("CREATE TABLE sync_state (name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"),
+     QStringLiteral("INSERT INTO sync_changes (uid) SELECT uid FROM tasks"),
+     QStringLiteral("CREATE TRIGGER tasks_added_for_sync AFTER INSERT ON tasks BEGIN"
+                    " INSERT OR REPLACE INTO sync_changes (uid) VALUES (new.uid); END"),
+     QStringLiteral("CREATE TRIGGER tasks_changed_for_sync AFTER UPDATE ON tasks BEGIN"
+                    " INSERT OR REPLACE INTO sync_changes (uid) VALUES (new.uid); END"),
+     QStringLiteral("CREATE TRIGGER tasks_removed_for_sync AFTER DELETE ON tasks BEGIN"
+                    " INSERT OR REPLACE INTO sync_changes (uid) VALUES (old.uid); END")},
+    // The change list as one tree keyed by task: a row replaced per change
+    // cost an import several times its parse. Each task's row counts its
+    // changes instead, so a change made while the task is being sent still
+    // outlives the send.
+    {QStringLiteral("CREATE TABLE sync_queue (uid TEXT PRIMARY KEY NOT NULL, version INTEGER NOT NULL DEFAULT 1) WITHOUT ROWID"),
+     QStringLiteral("INSERT INTO sync_queue (uid) SELECT uid FROM sync_changes"),
+     QStringLiteral("DROP TRIGGER tasks_added_for_sync"),
+     QStringLiteral("DROP TRIGGER tasks_changed_for_sync"),
+     QStringLiteral("DROP TRIGGER tasks_removed_for_sync"),
+     QStringLiteral("DROP TABLE sync_changes"),
+     QStringLiteral("ALTER TABLE sync_queue RENAME TO sync_changes"),
+     queueTrigger(QStringLiteral("tasks_added_for_sync"), QStringLiteral("INSERT"), QStringLiteral("new")),
+     queueTrigger(QStringLiteral("tasks_changed_for_sync"), QStringLiteral("UPDATE"), QStringLiteral("new")),
+     queueTrigger(QStringLiteral("tasks_removed_for_sync"), QStringLiteral("DELETE"), QStringLiteral("old"))},
 }};
 
 StoreError damaged(const QString& path, const QString& detail)
@@ -82,7 +126,7 @@ void migrateSchema(QSqlDatabase& db, int fromVersion)
 {
     for (int version = fromVersion; version < SchemaVersion; ++version) {
         writeTransaction(db, QStringLiteral("Could not prepare the calendar"), [&] {
-            for (const QString& statement : Migrations[version])
+            for (const QString& statement : Migrations[static_cast<std::size_t>(version)])
                 runSql(db, statement, {}, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId), {}, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, QStringLiteral("Could not prepare the calendar"));

@@ -2,6 +2,7 @@
 
 #include "IcsDocument.h"
 #include "LibIcal.h"
+#include "ReminderTimes.h"
 #include "StoreError.h"
 
 #include <QRegularExpression>
@@ -75,19 +76,19 @@ IcsComponent* mainEvent(IcsComponent& calendar)
     return first;
 }
 
-void readTimes(TaskRecord& task, icalcomponent* event, icalcomponent* calendar)
+void readTimes(EventFacts& facts, icalcomponent* event, icalcomponent* calendar)
 {
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!dtstart)
         throw StoreError(QStringLiteral("the event has no DTSTART"), QStringLiteral("DTSTART"));
     bool allDay = false;
-    task.start = propertyDateTime(dtstart, calendar, &allDay);
+    facts.start = propertyDateTime(dtstart, calendar, &allDay);
     icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
     icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY);
     if (dtend && duration)
         throw StoreError(QStringLiteral("the event has both DTEND and DURATION"), QStringLiteral("DURATION"));
     if (dtend) {
-        task.finish = propertyDateTime(dtend, calendar);
+        facts.finish = propertyDateTime(dtend, calendar);
     } else if (duration) {
         const icaldurationtype length = icalproperty_get_duration(duration);
         if (icaldurationtype_is_bad_duration(length) || length.is_neg)
@@ -95,11 +96,11 @@ void readTimes(TaskRecord& task, icalcomponent* event, icalcomponent* calendar)
         // Days and weeks are calendar days, which a DST change makes 23 or 25 hours long.
         const int days = static_cast<int>(length.weeks * 7 + length.days);
         const qint64 seconds = qint64(length.hours) * 3600 + qint64(length.minutes) * 60 + length.seconds;
-        task.finish = task.start.addDays(days).addSecs(seconds);
+        facts.finish = (days == 0 ? facts.start : facts.start.toLocalTime().addDays(days)).addSecs(seconds);
     } else {
-        task.finish = allDay ? task.start.addDays(1) : task.start;
+        facts.finish = allDay ? facts.start.addDays(1) : facts.start;
     }
-    if (task.finish < task.start)
+    if (facts.finish < facts.start)
         throw StoreError(QStringLiteral("DTEND is before DTSTART"), dtend ? QStringLiteral("DTEND") : QStringLiteral("DURATION"));
 }
 
@@ -170,11 +171,15 @@ QString utcStamp(const QDateTime& time)
     return time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
-QString propertyNamedIn(const QString& libicalMessage)
+} // namespace
+
+QString libicalErrorProperty(const QString& libicalMessage)
 {
     static const QRegularExpression named(QStringLiteral("(?:in|for) ([A-Za-z][A-Za-z0-9-]*) property"));
     return named.match(libicalMessage).captured(1).toUpper();
 }
+
+namespace {
 
 IcsComponent parseComponent(const QString& text)
 {
@@ -246,8 +251,7 @@ void writeReminder(IcsComponent& event, const TaskRecord& task)
     if (task.remindEvery == 0)
         return;
     event.properties.push_back(makeProperty(QStringLiteral("X-TOLMECA-REMIND-EVERY:%1").arg(task.remindEvery)));
-    const qint64 length = task.start.secsTo(task.finish);
-    const qint64 repeats = length > 0 ? (length - 1) / (task.remindEvery * 60) : 0;
+    const qint64 repeats = reminderRepeats(task.start.secsTo(task.finish), task.remindEvery);
     const QString text = task.description.isEmpty() ? QStringLiteral("Reminder") : task.description;
     IcsComponent alarm{QStringLiteral("VALARM"), 0, {}, {}};
     alarm.properties = {
@@ -279,22 +283,37 @@ void writeType(IcsComponent& event, std::uint8_t type)
 
 } // namespace
 
+EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar)
+{
+    EventFacts facts;
+    facts.uid = textOf(event, ICAL_UID_PROPERTY).trimmed();
+    if (facts.uid.isEmpty())
+        throw StoreError(QStringLiteral("the event has no UID"), QStringLiteral("UID"));
+    readTimes(facts, event, calendar);
+    facts.sequence = std::max(0, icalcomponent_get_sequence(event));
+    facts.lastModified = readUtc(event, ICAL_LASTMODIFIED_PROPERTY);
+    facts.recurring = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+                      || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
+                      || icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);
+    return facts;
+}
+
 TaskRecord readTask(const QString& calendarText)
 {
-    IcalComponentPtr calendar = parseWithLibical(calendarText);
+    IcalComponentPtr calendar = parseWithLibical(calendarText.toUtf8());
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
         throw StoreError(QStringLiteral("the text is not one iCalendar VCALENDAR"));
     if (auto error = libicalError(calendar.get()))
-        throw StoreError(*error, propertyNamedIn(*error));
+        throw StoreError(*error, libicalErrorProperty(*error));
     icalcomponent* event = mainEvent(calendar.get());
     if (!event)
         throw StoreError(QStringLiteral("the calendar holds no VEVENT"));
+    const EventFacts facts = readEventFacts(event, calendar.get());
 
     TaskRecord task;
-    task.uid = textOf(event, ICAL_UID_PROPERTY).trimmed();
-    if (task.uid.isEmpty())
-        throw StoreError(QStringLiteral("the event has no UID"), QStringLiteral("UID"));
-    readTimes(task, event, calendar.get());
+    task.uid = facts.uid;
+    task.start = facts.start.toLocalTime();
+    task.finish = facts.finish.toLocalTime();
     task.description = textOf(event, ICAL_SUMMARY_PROPERTY);
     task.place = textOf(event, ICAL_LOCATION_PROPERTY);
     task.notes = textOf(event, ICAL_DESCRIPTION_PROPERTY);
@@ -305,16 +324,15 @@ TaskRecord readTask(const QString& calendarText)
     task.type = readType(event);
     task.state = readState(event);
     task.remindEvery = readRemindEvery(event);
-    task.sequence = std::max(0, icalcomponent_get_sequence(event));
-    task.lastModified = readUtc(event, ICAL_LASTMODIFIED_PROPERTY);
-    task.recurring = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
-                     || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
-                     || icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);
+    task.sequence = facts.sequence;
+    task.lastModified = facts.lastModified;
+    task.recurring = facts.recurring;
     task.component = calendarText;
     return task;
 }
 
-QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now)
+QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now,
+                  std::optional<TaskRecord>* previous)
 {
     validate(task);
     std::optional<TaskRecord> old;
@@ -364,6 +382,8 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     replaceLine(event, QStringLiteral("LAST-MODIFIED"), stamp);
     if (timesChanged)
         refreshZones(calendar, task);
+    if (previous)
+        *previous = std::move(old);
     return calendar.toText();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "LibIcal.h"
 #include "TaskRecord.h"
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace tolmeca {
 
@@ -27,12 +29,34 @@ namespace tolmeca {
 // The task in a stored calendar text. Throws StoreError.
 TaskRecord readTask(const QString& calendarText);
 
+// What an event is known by: its UID, when it is and which version of it
+// this is. The times are as libical gives them (see propertyDateTime).
+struct EventFacts
+{
+    QString uid;
+    QDateTime start;
+    QDateTime finish;
+    int sequence = 0;
+    QDateTime lastModified; // UTC; invalid when the event has none
+    bool recurring = false;
+};
+
+// The facts of a main event whose time zones `calendar` defines, checked as
+// readTask checks them; what an import needs without the planner's fields.
+// Throws StoreError.
+EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar);
+
+// The property a libical error message names ("... in DTSTART property"),
+// upper case; empty when it names none.
+QString libicalErrorProperty(const QString& libicalMessage);
+
 // The calendar text after writing the task onto it; an empty text starts a
 // new task. Only the properties whose field changed are rewritten, so
 // whatever else is there stays as it was. SEQUENCE goes up when the times
 // change; DTSTAMP and LAST-MODIFIED become `now`. Throws StoreError for an
-// invalid task.
-QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now);
+// invalid task. `previous`, when given, receives the task the text held.
+QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now,
+                  std::optional<TaskRecord>* previous = nullptr);
 
 // A fresh unique identifier for a new task.
 QString newTaskUid();

@@ -5,11 +5,17 @@
 #include "Bitmaps.h"
 #include "Conversions.h"
 #include "Fonts.h"
+#include "FormChild.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
+#include "Planner.h"
 
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
+
+using namespace tolmeca;
 
 namespace {
 
@@ -54,8 +60,8 @@ int main(int argc, char** argv)
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
-    form.PageControl->setCurrentWidget(form.TabSheet2);
-    TPlanner* planner = form.WeeklyPlanner;
+    Child<QTabWidget>(form, "PageControl")->setCurrentWidget(Child<QWidget>(form, "TabSheet2"));
+    TPlanner* planner = Child<TPlanner>(form, "WeeklyPlanner");
     const TDateTime monday = WeekStartDate(Date(), 0);
     std::vector<std::unique_ptr<TTaskObject>> tasks;
     for (const Sample& s : Week) {

@@ -3,7 +3,7 @@
 
 #include <QPainter>
 
-class Meeting : public TTaskObject
+class Meeting : public tolmeca::TTaskObject
 {
 public:
     Meeting() : TTaskObject(0) {}
@@ -21,11 +21,11 @@ public:
 
 int main(int argc, char** argv)
 {
-    TApplication app(argc, argv); // shows an error from any handler and goes on
-    TPlanner planner;
-    planner.SetPlannerType(ptWeekly);
+    tolmeca::TApplication app(argc, argv); // shows an error from any handler and goes on
+    tolmeca::TPlanner planner;
+    planner.SetPlannerType(tolmeca::ptWeekly);
     planner.OnCreateTask = [](QObject*) { return std::make_unique<Meeting>(); };
-    planner.OnSelectTask = [](QObject*, TTaskObject* task) {
+    planner.OnSelectTask = [](QObject*, tolmeca::TTaskObject* task) {
         qInfo("selected: %s", qPrintable(static_cast<Meeting*>(task)->Title));
     };
     planner.Loaded(); // the context menu and the step buttons

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <memory>
 
+namespace tolmeca {
+
 // What the program's tests need for a whole test case: its pictures, and
 // dates written day-month-year.
 struct ProgramScope
@@ -35,3 +37,5 @@ inline void CloseMainForm(std::unique_ptr<MessageRecorder>& messages, std::uniqu
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     messages.reset();
 }
+
+} // namespace tolmeca

@@ -1,22 +1,35 @@
 #include "Conversions.h"
 #include "DateTime.h"
+#include "FormChild.h"
+#include "FormInput.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
+#include "MaskEdit.h"
 #include "MenuInput.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
+#include "Planner.h"
 #include "PointControl.h"
+#include "SpinEdit.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
 #include "ProgramFixture.h"
 #include "TestMain.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+using namespace tolmeca;
 
 namespace {
 
@@ -69,29 +82,9 @@ QStringList Describe(const TTaskValues& v)
     };
 }
 
-QString Describe(const TPlannerOptions& o)
-{
-    return QStringLiteral("week %1-%2, day %3 (%4)-%5 (%6), scale %7")
-        .arg(o.WeekStart)
-        .arg(o.WeekEnd)
-        .arg(TimeToStr(o.DayStart))
-        .arg(o.DayStart, 0, 'g', 17)
-        .arg(TimeToStr(o.DayEnd))
-        .arg(o.DayEnd, 0, 'g', 17)
-        .arg(o.Scale);
-}
-
 TDateTime Today()
 {
     return FromQDate(QDate::currentDate());
-}
-
-// The mask admits only digits; whatever else is typed is dropped.
-void Type(TMaskEdit* edit, const char* keys)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QLatin1String(keys));
 }
 
 void Clear(TMaskEdit* edit)
@@ -99,23 +92,6 @@ void Clear(TMaskEdit* edit)
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
-}
-
-void TypeReminder(TTaskForm& form, const char* keys)
-{
-    if (!form.ReminderChk->isChecked())
-        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
-    QTest::mouseClick(form.EveryEdit, Qt::LeftButton);
-    QTest::keyClick(form.EveryEdit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form.EveryEdit, Qt::Key_Delete);
-    QTest::keyClicks(form.EveryEdit, QString::fromUtf8(keys));
-}
-
-// Enter where the focus is: an incomplete time field keeps the focus, so its
-// text reaches the dialog's own check instead of the field's exit check.
-void PressEnter(QDialog& dialog)
-{
-    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
 }
 
 TEntry InTaskDialog(std::function<void(TTaskForm&)> steps)
@@ -203,8 +179,8 @@ TKaTaskObject* TestBadInput::AddTask()
     TKaTaskObject* result = task.get();
     std::vector<std::unique_ptr<TTaskObject>> tasks;
     tasks.push_back(std::move(task));
-    m_form->DailyPlanner->SetTopRow(37);
-    m_form->DailyPlanner->Items().AddTasks(std::move(tasks));
+    Child<TPlanner>(*m_form, "DailyPlanner")->SetTopRow(37);
+    Child<TPlanner>(*m_form, "DailyPlanner")->Items().AddTasks(std::move(tasks));
     return result;
 }
 
@@ -238,77 +214,77 @@ void TestBadInput::badInputThroughTheDialogs_data()
     // what remains in place.
     QTest::newRow("task: letters typed between the start's digits are dropped")
         << InTaskDialog([=](TTaskForm& f) {
-               Type(f.StartTimeEdit, "08h30m00s");
-               QCOMPARE(f.StartTimeEdit->Text(), QStringLiteral("08:30:00"));
+               ReplaceTime(Child<TMaskEdit>(f, "StartTimeEdit"), "08h30m00s");
+               QCOMPARE(Child<TMaskEdit>(f, "StartTimeEdit")->Text(), QStringLiteral("08:30:00"));
                ok(f);
            })
         << QString() << error << true << start(8, 30, 0) << sameOptions;
     QTest::newRow("task: letters set into the start leave a blank")
         << InTaskDialog([=](TTaskForm& f) {
-               f.StartTimeEdit->SetText(QStringLiteral("9a:15:00"));
+               Child<TMaskEdit>(f, "StartTimeEdit")->SetText(QStringLiteral("9a:15:00"));
                ok(f);
            })
         << "'9 :15:00' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("task: a minute digit of the start deleted, Enter")
         << InTaskDialog([](TTaskForm& f) {
-               QTest::mouseClick(f.StartTimeEdit, Qt::LeftButton);
-               QTest::keyClick(f.StartTimeEdit, Qt::Key_End);
-               QTest::keyClick(f.StartTimeEdit, Qt::Key_Left);
-               QTest::keyClick(f.StartTimeEdit, Qt::Key_Left);
-               QTest::keyClick(f.StartTimeEdit, Qt::Key_Backspace);
+               QTest::mouseClick(Child<TMaskEdit>(f, "StartTimeEdit"), Qt::LeftButton);
+               QTest::keyClick(Child<TMaskEdit>(f, "StartTimeEdit"), Qt::Key_End);
+               QTest::keyClick(Child<TMaskEdit>(f, "StartTimeEdit"), Qt::Key_Left);
+               QTest::keyClick(Child<TMaskEdit>(f, "StartTimeEdit"), Qt::Key_Left);
+               QTest::keyClick(Child<TMaskEdit>(f, "StartTimeEdit"), Qt::Key_Backspace);
                PressEnter(f);
            })
         << "' 9:1 :00' is not a valid time" << error << false << sameTask << sameOptions;
     // The colon typed after one digit skips to the next part of the mask.
     QTest::newRow("task: start typed as 9:5:00, Enter")
         << InTaskDialog([](TTaskForm& f) {
-               Type(f.StartTimeEdit, "9:5:00");
+               ReplaceTime(Child<TMaskEdit>(f, "StartTimeEdit"), "9:5:00");
                PressEnter(f);
            })
         << "'9 :5 :00' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("task: finish emptied, Enter")
         << InTaskDialog([](TTaskForm& f) {
-               Clear(f.EndTimeEdit);
+               Clear(Child<TMaskEdit>(f, "EndTimeEdit"));
                PressEnter(f);
            })
         << "'  :  :  ' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("task: finish 24:00:00")
         << InTaskDialog([=](TTaskForm& f) {
-               Type(f.EndTimeEdit, "240000");
+               ReplaceTime(Child<TMaskEdit>(f, "EndTimeEdit"), "240000");
                ok(f);
            })
         << "'24:00:00' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("task: start 12:60:00, finish 24:00:00: the start is reported")
         << InTaskDialog([=](TTaskForm& f) {
-               Type(f.StartTimeEdit, "126000");
-               Type(f.EndTimeEdit, "240000");
+               ReplaceTime(Child<TMaskEdit>(f, "StartTimeEdit"), "126000");
+               ReplaceTime(Child<TMaskEdit>(f, "EndTimeEdit"), "240000");
                ok(f);
            })
         << "'12:60:00' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("task: finish a minute before the start")
         << InTaskDialog([=](TTaskForm& f) {
-               Type(f.EndTimeEdit, "091400");
+               ReplaceTime(Child<TMaskEdit>(f, "EndTimeEdit"), "091400");
                ok(f);
            })
         << "The time of start exceeds time of end." << TMessageKind::Information << false << sameTask
         << sameOptions;
     QTest::newRow("task: finish a day before the start")
         << InTaskDialog([=](TTaskForm& f) {
-               f.EndDateEdit->setDate(f.StartDateEdit->date().addDays(-1));
+               Child<QDateEdit>(f, "EndDateEdit")->setDate(Child<QDateEdit>(f, "StartDateEdit")->date().addDays(-1));
                ok(f);
            })
         << "The time of start exceeds time of end." << TMessageKind::Information << false << sameTask
         << sameOptions;
     QTest::newRow("task: finish equal to the start")
         << InTaskDialog([=](TTaskForm& f) {
-               Type(f.EndTimeEdit, "091500");
+               ReplaceTime(Child<TMaskEdit>(f, "EndTimeEdit"), "091500");
                ok(f);
            })
         << QString() << error << true << finish(9, 15, 0) << sameOptions;
     QTest::newRow("task: reminder a lone minus, Enter in the spin edit")
         << InTaskDialog([](TTaskForm& f) {
                TypeReminder(f, "-");
-               QTest::keyClick(f.EveryEdit, Qt::Key_Return);
+               QTest::keyClick(Child<TSpinEdit>(f, "EveryEdit"), Qt::Key_Return);
            })
         << "'-' is not a valid integer value" << error << false << sameTask << sameOptions;
     QTest::newRow("task: reminder emptied")
@@ -330,15 +306,15 @@ void TestBadInput::badInputThroughTheDialogs_data()
     // it closes and the error comes from storing the options.
     QTest::newRow("options: letters typed between the day start's digits are dropped")
         << InOptionsDialog([=](TTaskOptionsForm& d) {
-               Type(d.DayStartEdit, "07h45m00s");
+               ReplaceTime(Child<TMaskEdit>(d, "DayStartEdit"), "07h45m00s");
                ok(d);
            })
         << QString() << error << true << sameTask
         << OptionsChange([](TPlannerOptions& o) { o.DayStart = EncodeTime(7, 45, 0, 0); });
     QTest::newRow("options: day start after day finish")
         << InOptionsDialog([=](TTaskOptionsForm& d) {
-               Type(d.DayStartEdit, "180000");
-               Type(d.DayEndEdit, "080000");
+               ReplaceTime(Child<TMaskEdit>(d, "DayStartEdit"), "180000");
+               ReplaceTime(Child<TMaskEdit>(d, "DayEndEdit"), "080000");
                ok(d);
            })
         << QString() << error << true << sameTask << OptionsChange([](TPlannerOptions& o) {
@@ -347,8 +323,8 @@ void TestBadInput::badInputThroughTheDialogs_data()
            });
     QTest::newRow("options: week start Sunday after week finish Monday")
         << InOptionsDialog([=](TTaskOptionsForm& d) {
-               QTest::keyClick(d.WeekStartCbx, Qt::Key_End);
-               QTest::keyClick(d.WeekEndCbx, Qt::Key_Home);
+               QTest::keyClick(Child<QComboBox>(d, "WeekStartCbx"), Qt::Key_End);
+               QTest::keyClick(Child<QComboBox>(d, "WeekEndCbx"), Qt::Key_Home);
                ok(d);
            })
         << QString() << error << true << sameTask << OptionsChange([](TPlannerOptions& o) {
@@ -357,26 +333,26 @@ void TestBadInput::badInputThroughTheDialogs_data()
            });
     QTest::newRow("options: day finish 24:00:00")
         << InOptionsDialog([=](TTaskOptionsForm& d) {
-               Type(d.DayEndEdit, "240000");
+               ReplaceTime(Child<TMaskEdit>(d, "DayEndEdit"), "240000");
                ok(d);
            })
         << "'24:00:00' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("options: day start 12:60:00, day finish emptied: the start is reported")
         << InOptionsDialog([](TTaskOptionsForm& d) {
-               Type(d.DayStartEdit, "126000");
-               Clear(d.DayEndEdit);
+               ReplaceTime(Child<TMaskEdit>(d, "DayStartEdit"), "126000");
+               Clear(Child<TMaskEdit>(d, "DayEndEdit"));
                PressEnter(d);
            })
         << "'12:60:00' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("options: day finish emptied, Enter")
         << InOptionsDialog([](TTaskOptionsForm& d) {
-               Clear(d.DayEndEdit);
+               Clear(Child<TMaskEdit>(d, "DayEndEdit"));
                PressEnter(d);
            })
         << "'  :  :  ' is not a valid time" << error << false << sameTask << sameOptions;
     QTest::newRow("options: day start typed as 9:5:00, Enter")
         << InOptionsDialog([](TTaskOptionsForm& d) {
-               Type(d.DayStartEdit, "9:5:00");
+               ReplaceTime(Child<TMaskEdit>(d, "DayStartEdit"), "9:5:00");
                PressEnter(d);
            })
         << "'9 :5 :00' is not a valid time" << error << false << sameTask << sameOptions;
@@ -391,8 +367,8 @@ void TestBadInput::badInputThroughTheDialogs()
     QFETCH(TaskChange, task);
     QFETCH(OptionsChange, options);
 
-    TPlanner* daily = m_form->DailyPlanner;
-    TPlanner* weekly = m_form->WeeklyPlanner;
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
+    TPlanner* weekly = Child<TPlanner>(*m_form, "WeeklyPlanner");
     TKaTaskObject* kept = AddTask();
     QCOMPARE(daily->Items().Count(), 1);
     TTaskItem* item = daily->Items().List().front().get();
@@ -444,33 +420,22 @@ void TestBadInput::RunTaskDialog(TTaskItem* item, const TEntry& entry, const QSt
     const TTaskValues before = ValuesOf(*task);
     MessageRecorder* messages = m_messages.get();
     bool ran = false;
-    QTimer::singleShot(0, qApp, [&] {
-        auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
-        QVERIFY2(form, "the task dialog is not open");
-        ran = true;
-        [&] {
-            form->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(form));
-            QTest::keyClick(form->DescEdit, Qt::Key_End);
-            QTest::keyClicks(form->DescEdit, QStringLiteral(", moved"));
-            entry.Steps(*form);
-            if (accepted)
-                return;
-            // Refused: the dialog stays open with the entries, and the
-            // task is untouched while it does.
-            QVERIFY2(form->isVisible(), "the dialog closed");
-            QCOMPARE(form->ModalResult(), 0);
-            QTRY_COMPARE(messages->Texts(), QStringList{message});
-            QCOMPARE(form->DescEdit->text(), EditedDescription);
-            QCOMPARE(Describe(ValuesOf(*task)), Describe(before));
-        }();
-        // A time that does not parse blocks Cancel too.
-        if (form->isVisible()) {
-            form->StartTimeEdit->SetText(QStringLiteral(" 9:15:00"));
-            form->EndTimeEdit->SetText(QStringLiteral("10:45:00"));
-            form->CancelBtn->click();
-        }
-    });
+    WhenModalOpens<TTaskForm>([&](TTaskForm& form) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(Child<QLineEdit>(form, "DescEdit"), Qt::Key_End);
+        QTest::keyClicks(Child<QLineEdit>(form, "DescEdit"), QStringLiteral(", moved"));
+        entry.Steps(form);
+        if (accepted)
+            return;
+        // Refused: the dialog stays open with the entries, and the
+        // task is untouched while it does.
+        QVERIFY2(form.isVisible(), "the dialog closed");
+        QCOMPARE(form.ModalResult(), 0);
+        QTRY_COMPARE(messages->Texts(), QStringList{message});
+        QCOMPARE(Child<QLineEdit>(form, "DescEdit")->text(), EditedDescription);
+        QCOMPARE(Describe(ValuesOf(*task)), Describe(before));
+    }, &ran);
     TPointControl* box = item->Points.front();
     QVERIFY(!box->isHidden());
     OpenContextMenu(box, box->rect().center());
@@ -481,21 +446,14 @@ void TestBadInput::RunTaskDialog(TTaskItem* item, const TEntry& entry, const QSt
 void TestBadInput::RunOptionsDialog(const TEntry& entry)
 {
     bool ran = false;
-    QTimer::singleShot(0, qApp, [&] {
-        auto* dialog = qobject_cast<TTaskOptionsForm*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the options dialog is not open");
-        ran = true;
-        [&] {
-            dialog->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            QTest::keyClick(dialog->ScaleCbx, Qt::Key_End);
-            QCOMPARE(dialog->ScaleCbx->currentText(), QString::number(EditedScale));
-            entry.Steps(*dialog);
-        }();
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    m_form->Options1->trigger();
+    WhenModalOpens<TTaskOptionsForm>([&](TTaskOptionsForm& dialog) {
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(Child<QComboBox>(dialog, "ScaleCbx"), Qt::Key_End);
+        QCOMPARE(Child<QComboBox>(dialog, "ScaleCbx")->currentText(), QString::number(EditedScale));
+        entry.Steps(dialog);
+    }, &ran);
+    Child<QAction>(*m_form, "Options1")->trigger();
     QVERIFY(ran);
 }
 

@@ -1,8 +1,10 @@
 #include "Conversions.h"
 #include "DateTime.h"
 #include "Fonts.h"
+#include "FormChild.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
+#include "Planner.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
 #include "ProgramFixture.h"
@@ -18,11 +20,15 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
+
+using namespace tolmeca;
 
 using MakeForm = std::function<std::unique_ptr<QWidget>()>;
 Q_DECLARE_METATYPE(MakeForm)
@@ -197,7 +203,7 @@ void TestFormFit::textsShowWhole_data()
         auto form = std::make_unique<TMainForm>();
         const auto task = SampleTask();
         task->Description = QStringLiteral("Review the release notes");
-        form->DoSelectTask(form->DailyPlanner, task.get());
+        form->DoSelectTask(Child<TPlanner>(*form, "DailyPlanner"), task.get());
         return std::unique_ptr<QWidget>(std::move(form));
     });
 }
@@ -220,8 +226,8 @@ void TestFormFit::weeklyHeadersShowWholeAtDefaultSize()
     TMainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.PageControl->setCurrentWidget(form.TabSheet2);
-    TPlanner* planner = form.WeeklyPlanner;
+    Child<QTabWidget>(form, "PageControl")->setCurrentWidget(Child<QWidget>(form, "TabSheet2"));
+    TPlanner* planner = Child<TPlanner>(form, "WeeklyPlanner");
     planner->SetDate(EncodeDate(2026, 12, 14));
     QTest::qWait(0);
     QVERIFY(planner->NextButton());

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace tolmeca;
+
 namespace {
 
 // A colour that none of the icons uses, so every pixel that differs from it
@@ -136,6 +138,9 @@ private slots:
     void fontStyle_data();
     void fontStyle();
     void completeTaskMadeActiveAgain();
+
+    void readsToAPerson_data();
+    void readsToAPerson();
 
 private:
     std::unique_ptr<TBitmapsScope> m_bitmaps;
@@ -485,6 +490,57 @@ void TestKaObjects::completeTaskMadeActiveAgain()
     const QFont active = recorder.Texts().at(1).Font;
     QVERIFY(!active.strikeOut());
     QVERIFY(!active.italic());
+}
+
+void TestKaObjects::readsToAPerson_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("remind");
+    QTest::addColumn<bool>("isPrivate");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    const QString times = QStringLiteral("9:00 to 10:30");
+    QTest::newRow("meeting, high, reminder") << 1 << "Budget review" << "" << "" << 2 << 15 << false << 0
+                                             << "Meeting: Budget review, 9:00 to 10:30, high priority, reminder every 15 minutes"
+                                             << times;
+    QTest::newRow("plain task") << 0 << "Call" << "" << "" << 1 << 0 << false << 0 << "Task: Call, 9:00 to 10:30" << times;
+    QTest::newRow("no description") << 2 << "" << "" << "" << 1 << 0 << false << 0 << "Event, 9:00 to 10:30" << times;
+    QTest::newRow("everything else")
+        << 0 << "Dentist" << "Main St 4" << "Bring the card\nand the forms" << 0 << 1 << true << 2
+        << "Task: Dentist, 9:00 to 10:30, at Main St 4, low priority, reminder every minute, private, suspended"
+        << "9:00 to 10:30\nMain St 4\nBring the card";
+    QTest::newRow("complete, notes only") << 0 << "Report" << "" << "\n second line" << 1 << 0 << false << 1
+                                          << "Task: Report, 9:00 to 10:30, complete" << times;
+}
+
+void TestKaObjects::readsToAPerson()
+{
+    QFETCH(int, type);
+    QFETCH(QString, description);
+    QFETCH(QString, place);
+    QFETCH(QString, notes);
+    QFETCH(int, priority);
+    QFETCH(int, remind);
+    QFETCH(bool, isPrivate);
+    QFETCH(int, state);
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    TKaTaskObject task(0);
+    task.TaskType = static_cast<std::uint8_t>(type);
+    task.Description = description;
+    task.Where = place;
+    task.Notes = notes;
+    task.Priority = static_cast<std::uint8_t>(priority);
+    task.RemindEvery = remind;
+    task.Private = isPrivate;
+    task.State = static_cast<std::uint8_t>(state);
+    QCOMPARE(task.Describe(QStringLiteral("9:00 to 10:30")), name);
+    QCOMPARE(task.Hint(QStringLiteral("9:00 to 10:30")), hint);
 }
 
 TOLMECA_TEST_MAIN(TestKaObjects)

@@ -1,27 +1,42 @@
 #include "Conversions.h"
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "FormChild.h"
+#include "FormInput.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
+#include "MaskEdit.h"
 #include "MenuInput.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
+#include "Planner.h"
 #include "PointControl.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
 #include "ProgramFixture.h"
 #include "TestMain.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
 #include <functional>
 #include <memory>
+
+using namespace tolmeca;
 
 using OptionsAction = std::function<void(TTaskOptionsForm&)>;
 Q_DECLARE_METATYPE(OptionsAction)
@@ -34,43 +49,6 @@ TPlannerOptions Options(int weekStart, int weekEnd, const char* dayStart, const 
     return TPlannerOptions{static_cast<std::uint8_t>(weekStart), static_cast<std::uint8_t>(weekEnd),
                            StrToTime(QLatin1String(dayStart)), StrToTime(QLatin1String(dayEnd)),
                            static_cast<std::uint8_t>(scale)};
-}
-
-QString Describe(const TPlannerOptions& o)
-{
-    return QStringLiteral("%1-%2 %3-%4 /%5")
-        .arg(o.WeekStart)
-        .arg(o.WeekEnd)
-        .arg(TimeToStr(o.DayStart), TimeToStr(o.DayEnd))
-        .arg(o.Scale);
-}
-
-// Runs the steps on the modal dialog of the given class once it is open. A
-// dialog that the steps leave open is cancelled, so that a failed step
-// cannot hang the test.
-template <typename Dialog>
-void WhenOpen(std::function<void(Dialog&)> steps, bool* ran)
-{
-    QTimer::singleShot(0, qApp, [steps, ran] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the dialog is not open");
-        *ran = true;
-        steps(*dialog);
-        if (!dialog->isVisible())
-            return;
-        if (auto* taskForm = qobject_cast<TTaskForm*>(dialog)) {
-            taskForm->StartTimeEdit->SetText(QStringLiteral("0:00:00"));
-            taskForm->EndTimeEdit->SetText(QStringLiteral("0:00:00"));
-        }
-        dialog->reject();
-    });
-}
-
-void ReplaceTime(TMaskEdit* edit, const char* digits)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QLatin1String(digits));
 }
 
 // The extent of one cell in the planner's client area, found the way the
@@ -204,14 +182,14 @@ void TestMainForm::cleanup()
 void TestMainForm::taskThroughMouseAndKeyboard()
 {
     TMainForm& form = *m_form;
-    TPlanner* daily = form.DailyPlanner;
-    TPlanner* weekly = form.WeeklyPlanner;
+    TPlanner* daily = Child<TPlanner>(form, "DailyPlanner");
+    TPlanner* weekly = Child<TPlanner>(form, "WeeklyPlanner");
     QLabel* panel = form.StatusPanel(1);
     // The day the planner opened on, which is not today once midnight passed.
     const QDate today = ToQDate(daily->ViewDate());
     const QDate tomorrow = today.addDays(1);
     QVERIFY(panel->text().isEmpty());
-    QCOMPARE(form.PageControl->currentWidget(), form.TabSheet1);
+    QCOMPARE(Child<QTabWidget>(form, "PageControl")->currentWidget(), Child<QWidget>(form, "TabSheet1"));
 
     // Drag over 9:00 to the slot of 9:45 (rows 37 to 40 at 15 minutes a row).
     daily->SetTopRow(37);
@@ -221,12 +199,12 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QCOMPARE(daily->Selection().Bottom, 40);
 
     bool ran = false;
-    WhenOpen<TTaskForm>([](TTaskForm& dialog) {
-        QCOMPARE(dialog.StartTimeEdit->Text(), QStringLiteral(" 9:00:00"));
-        QCOMPARE(dialog.EndTimeEdit->Text(), QStringLiteral(" 9:45:00"));
-        QTest::keyClicks(dialog.DescEdit, QStringLiteral("Team meeting"));
-        ReplaceTime(dialog.EndTimeEdit, "100000");
-        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    WhenModalOpens<TTaskForm>([](TTaskForm& dialog) {
+        QCOMPARE(Child<TMaskEdit>(dialog, "StartTimeEdit")->Text(), QStringLiteral(" 9:00:00"));
+        QCOMPARE(Child<TMaskEdit>(dialog, "EndTimeEdit")->Text(), QStringLiteral(" 9:45:00"));
+        QTest::keyClicks(Child<QLineEdit>(dialog, "DescEdit"), QStringLiteral("Team meeting"));
+        ReplaceTime(Child<TMaskEdit>(dialog, "EndTimeEdit"), "100000");
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     }, &ran);
     OpenContextMenu(daily->viewport(), CellArea(daily, 2, 38).center());
     QVERIFY(ChooseFromPopup(QStringLiteral("New task...")));
@@ -259,11 +237,11 @@ void TestMainForm::taskThroughMouseAndKeyboard()
 
     // Update... to tomorrow: the box leaves today's view; the panel keeps its text.
     ran = false;
-    WhenOpen<TTaskForm>([tomorrow](TTaskForm& dialog) {
-        QCOMPARE(dialog.DescEdit->text(), QStringLiteral("Team meeting"));
-        dialog.StartDateEdit->setDate(tomorrow);
-        dialog.EndDateEdit->setDate(tomorrow);
-        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    WhenModalOpens<TTaskForm>([tomorrow](TTaskForm& dialog) {
+        QCOMPARE(Child<QLineEdit>(dialog, "DescEdit")->text(), QStringLiteral("Team meeting"));
+        Child<QDateEdit>(dialog, "StartDateEdit")->setDate(tomorrow);
+        Child<QDateEdit>(dialog, "EndDateEdit")->setDate(tomorrow);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     }, &ran);
     OpenContextMenu(boxes[0], boxes[0]->rect().center());
     QVERIFY(ChooseFromPopup(QStringLiteral("Update...")));
@@ -281,14 +259,14 @@ void TestMainForm::taskThroughMouseAndKeyboard()
 
     // Options: an hour a row, Saturday to Tuesday, for both planners.
     ran = false;
-    WhenOpen<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
-        QCOMPARE(dialog.ScaleCbx->currentText(), QStringLiteral("15"));
-        dialog.WeekStartCbx->setCurrentIndex(dialog.WeekStartCbx->findText(QStringLiteral("Sat")));
-        dialog.WeekEndCbx->setCurrentIndex(dialog.WeekEndCbx->findText(QStringLiteral("Tue")));
-        dialog.ScaleCbx->setCurrentIndex(dialog.ScaleCbx->findText(QStringLiteral("60")));
-        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    WhenModalOpens<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+        QCOMPARE(Child<QComboBox>(dialog, "ScaleCbx")->currentText(), QStringLiteral("15"));
+        Child<QComboBox>(dialog, "WeekStartCbx")->setCurrentIndex(Child<QComboBox>(dialog, "WeekStartCbx")->findText(QStringLiteral("Sat")));
+        Child<QComboBox>(dialog, "WeekEndCbx")->setCurrentIndex(Child<QComboBox>(dialog, "WeekEndCbx")->findText(QStringLiteral("Tue")));
+        Child<QComboBox>(dialog, "ScaleCbx")->setCurrentIndex(Child<QComboBox>(dialog, "ScaleCbx")->findText(QStringLiteral("60")));
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     }, &ran);
-    form.Options1->trigger();
+    Child<QAction>(form, "Options1")->trigger();
     QVERIFY(ran);
     QCOMPARE(daily->RowCount(), 25);
     QCOMPARE(weekly->RowCount(), 25);
@@ -302,12 +280,12 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QCOMPARE(BoxRows(daily, boxes[0]), qMakePair(10, 11));
 
     // The weekly page's Today moves only the weekly planner.
-    QTabBar* tabs = form.PageControl->tabBar();
+    QTabBar* tabs = Child<QTabWidget>(form, "PageControl")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    QCOMPARE(form.PageControl->currentWidget(), form.TabSheet2);
+    QCOMPARE(Child<QTabWidget>(form, "PageControl")->currentWidget(), Child<QWidget>(form, "TabSheet2"));
     QTest::mouseClick(weekly->NextButton(), Qt::LeftButton);
     const TDateTime nextWeek = weekly->ViewDate();
-    QTest::mouseClick(form.ToolBar2->widgetForAction(form.ToolButton2), Qt::LeftButton);
+    QTest::mouseClick(Child<QToolBar>(form, "ToolBar2")->widgetForAction(Child<QAction>(form, "ToolButton2")), Qt::LeftButton);
     const int todayIndex = today.dayOfWeek() - 1;
     QCOMPARE(weekly->ViewDate(), FromQDate(today) - (todayIndex - 5));
     QCOMPARE(weekly->ViewDate(), nextWeek - 7);
@@ -316,7 +294,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
 
     // Back on the daily page: select the moved task, then delete it.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    QCOMPARE(form.PageControl->currentWidget(), form.TabSheet1);
+    QCOMPARE(Child<QTabWidget>(form, "PageControl")->currentWidget(), Child<QWidget>(form, "TabSheet1"));
     boxes = ShownBoxes(daily);
     QCOMPARE(boxes.size(), 1);
     QTest::mouseClick(boxes[0], Qt::LeftButton);
@@ -330,9 +308,9 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QVERIFY(ShownBoxes(daily).isEmpty());
 
     // File, Close.
-    QMenuBar* menuBar = form.MainMenu;
-    QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(form.File1->menuAction()).center());
-    QTRY_VERIFY(form.File1->isVisible());
+    QMenuBar* menuBar = Child<QMenuBar>(form, "MainMenu");
+    QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(Child<QMenu>(form, "File1")->menuAction()).center());
+    QTRY_VERIFY(Child<QMenu>(form, "File1")->isVisible());
     QVERIFY(ChooseFromPopup(QStringLiteral("&Close")));
     QTRY_VERIFY(!form.isVisible());
     QVERIFY(ShownMessages(*m_messages).isEmpty());
@@ -373,12 +351,12 @@ void TestMainForm::selectedTaskText()
     task.Finish = finish;
     task.Description = description;
     m_form->StatusPanel(1)->setText(QStringLiteral("before"));
-    m_form->DoSelectTask(m_form->WeeklyPlanner, &task);
+    m_form->DoSelectTask(Child<TPlanner>(*m_form, "WeeklyPlanner"), &task);
     QCOMPARE(m_form->StatusPanel(1)->text(), text);
     QVERIFY(m_form->StatusPanel(0)->text().isEmpty());
     QVERIFY(m_form->StatusPanel(2)->text().isEmpty());
 
-    m_form->DoUnselectTask(m_form->DailyPlanner, &task);
+    m_form->DoUnselectTask(Child<TPlanner>(*m_form, "DailyPlanner"), &task);
     QVERIFY(m_form->StatusPanel(1)->text().isEmpty());
 }
 
@@ -387,7 +365,7 @@ void TestMainForm::selectingAForeignTaskFails()
     TTaskObject task(0);
     m_form->StatusPanel(1)->setText(QStringLiteral("before"));
     try {
-        m_form->DoSelectTask(m_form->DailyPlanner, &task);
+        m_form->DoSelectTask(Child<TPlanner>(*m_form, "DailyPlanner"), &task);
         QFAIL("no error raised");
     } catch (const EInvalidCast& e) {
         QCOMPARE(e.Message(), QStringLiteral("Invalid class typecast"));
@@ -421,32 +399,32 @@ void TestMainForm::scaleIndex()
 void TestMainForm::optionsDialogShowsDailyPlannerOptions()
 {
     // The weekly planner's own options are never read.
-    m_form->DailyPlanner->SetOptions(Options(2, 5, "7:15:30", "16:00:00", 30));
-    m_form->WeeklyPlanner->SetOptions(Options(1, 3, "9:00:00", "12:00:00", 10));
+    Child<TPlanner>(*m_form, "DailyPlanner")->SetOptions(Options(2, 5, "7:15:30", "16:00:00", 30));
+    Child<TPlanner>(*m_form, "WeeklyPlanner")->SetOptions(Options(1, 3, "9:00:00", "12:00:00", 10));
 
     bool ran = false;
-    WhenOpen<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+    WhenModalOpens<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
-        QCOMPARE(dialog.focusWidget(), dialog.WeekStartCbx);
+        QCOMPARE(dialog.focusWidget(), Child<QComboBox>(dialog, "WeekStartCbx"));
         const QStringList days{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-        for (QComboBox* list : {dialog.WeekStartCbx, dialog.WeekEndCbx}) {
+        for (QComboBox* list : {Child<QComboBox>(dialog, "WeekStartCbx"), Child<QComboBox>(dialog, "WeekEndCbx")}) {
             QStringList items;
             for (int i = 0; i < list->count(); ++i)
                 items.append(list->itemText(i));
             QCOMPARE(items, days);
         }
         QStringList scales;
-        for (int i = 0; i < dialog.ScaleCbx->count(); ++i)
-            scales.append(dialog.ScaleCbx->itemText(i));
+        for (int i = 0; i < Child<QComboBox>(dialog, "ScaleCbx")->count(); ++i)
+            scales.append(Child<QComboBox>(dialog, "ScaleCbx")->itemText(i));
         QCOMPARE(scales, (QStringList{"5", "6", "10", "15", "30", "60"}));
-        QCOMPARE(dialog.WeekStartCbx->currentText(), QStringLiteral("Wed"));
-        QCOMPARE(dialog.WeekEndCbx->currentText(), QStringLiteral("Sat"));
-        QCOMPARE(dialog.DayStartEdit->Text(), QStringLiteral(" 7:15:30"));
-        QCOMPARE(dialog.DayEndEdit->Text(), QStringLiteral("16:00:00"));
-        QCOMPARE(dialog.ScaleCbx->currentText(), QStringLiteral("30"));
-        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+        QCOMPARE(Child<QComboBox>(dialog, "WeekStartCbx")->currentText(), QStringLiteral("Wed"));
+        QCOMPARE(Child<QComboBox>(dialog, "WeekEndCbx")->currentText(), QStringLiteral("Sat"));
+        QCOMPARE(Child<TMaskEdit>(dialog, "DayStartEdit")->Text(), QStringLiteral(" 7:15:30"));
+        QCOMPARE(Child<TMaskEdit>(dialog, "DayEndEdit")->Text(), QStringLiteral("16:00:00"));
+        QCOMPARE(Child<QComboBox>(dialog, "ScaleCbx")->currentText(), QStringLiteral("30"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "CancelBtn"), Qt::LeftButton);
     }, &ran);
-    m_form->Options1->trigger();
+    Child<QAction>(*m_form, "Options1")->trigger();
     QVERIFY(ran);
 }
 
@@ -457,14 +435,14 @@ void TestMainForm::optionsGoToBothPlanners_data()
     QTest::addColumn<TPlannerOptions>("expected");
 
     const OptionsAction none = [](TTaskOptionsForm&) {};
-    const auto pick = [](QComboBox* TTaskOptionsForm::*list, const char* text) {
+    const auto pick = [](const char* list, const char* text) {
         return OptionsAction([list, text](TTaskOptionsForm& dialog) {
-            QComboBox* box = dialog.*list;
+            QComboBox* box = Child<QComboBox>(dialog, list);
             box->setCurrentIndex(box->findText(QLatin1String(text)));
         });
     };
-    const auto type = [](TMaskEdit* TTaskOptionsForm::*edit, const char* digits) {
-        return OptionsAction([edit, digits](TTaskOptionsForm& dialog) { ReplaceTime(dialog.*edit, digits); });
+    const auto type = [](const char* edit, const char* digits) {
+        return OptionsAction([edit, digits](TTaskOptionsForm& dialog) { ReplaceTime(Child<TMaskEdit>(dialog, edit), digits); });
     };
     const auto both = [](OptionsAction a, OptionsAction b) {
         return OptionsAction([a, b](TTaskOptionsForm& dialog) {
@@ -474,20 +452,20 @@ void TestMainForm::optionsGoToBothPlanners_data()
     };
 
     QTest::newRow("OK without changes: the defaults") << none << true << DefaultPlannerOptions();
-    QTest::newRow("scale 60") << pick(&TTaskOptionsForm::ScaleCbx, "60") << true
+    QTest::newRow("scale 60") << pick("ScaleCbx", "60") << true
                               << Options(0, 4, "8:00:00", "17:30:00", 60);
-    QTest::newRow("scale 5") << pick(&TTaskOptionsForm::ScaleCbx, "5") << true
+    QTest::newRow("scale 5") << pick("ScaleCbx", "5") << true
                              << Options(0, 4, "8:00:00", "17:30:00", 5);
     QTest::newRow("Saturday to Tuesday")
-        << both(pick(&TTaskOptionsForm::WeekStartCbx, "Sat"), pick(&TTaskOptionsForm::WeekEndCbx, "Tue")) << true
+        << both(pick("WeekStartCbx", "Sat"), pick("WeekEndCbx", "Tue")) << true
         << Options(5, 1, "8:00:00", "17:30:00", 15);
     QTest::newRow("day start after day finish")
-        << both(type(&TTaskOptionsForm::DayStartEdit, "180000"), type(&TTaskOptionsForm::DayEndEdit, "080000"))
+        << both(type("DayStartEdit", "180000"), type("DayEndEdit", "080000"))
         << true << Options(0, 4, "18:00:00", "8:00:00", 15);
-    QTest::newRow("seconds kept") << type(&TTaskOptionsForm::DayStartEdit, "081530") << true
+    QTest::newRow("seconds kept") << type("DayStartEdit", "081530") << true
                                   << Options(0, 4, "8:15:30", "17:30:00", 15);
     QTest::newRow("Cancel after changes")
-        << both(pick(&TTaskOptionsForm::ScaleCbx, "60"), pick(&TTaskOptionsForm::WeekEndCbx, "Sun")) << false
+        << both(pick("ScaleCbx", "60"), pick("WeekEndCbx", "Sun")) << false
         << DefaultPlannerOptions();
 }
 
@@ -497,15 +475,15 @@ void TestMainForm::optionsGoToBothPlanners()
     QFETCH(bool, ok);
     QFETCH(TPlannerOptions, expected);
 
-    TPlanner* daily = m_form->DailyPlanner;
-    TPlanner* weekly = m_form->WeeklyPlanner;
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
+    TPlanner* weekly = Child<TPlanner>(*m_form, "WeeklyPlanner");
     const TPlannerOptions weeklyBefore = weekly->PlannerOptions();
     bool ran = false;
-    WhenOpen<TTaskOptionsForm>([steps, ok](TTaskOptionsForm& dialog) {
+    WhenModalOpens<TTaskOptionsForm>([steps, ok](TTaskOptionsForm& dialog) {
         steps(dialog);
-        QTest::mouseClick(ok ? dialog.OKBtn : dialog.CancelBtn, Qt::LeftButton);
+        QTest::mouseClick(ok ? Child<QPushButton>(dialog, "OKBtn") : Child<QPushButton>(dialog, "CancelBtn"), Qt::LeftButton);
     }, &ran);
-    m_form->Options1->trigger();
+    Child<QAction>(*m_form, "Options1")->trigger();
     QVERIFY(ran);
 
     QCOMPARE(Describe(daily->PlannerOptions()), Describe(expected));
@@ -537,25 +515,25 @@ void TestMainForm::invalidOptionTime()
     QFETCH(QString, dayEnd);
     QFETCH(QString, message);
 
-    TPlanner* daily = m_form->DailyPlanner;
-    TPlanner* weekly = m_form->WeeklyPlanner;
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
+    TPlanner* weekly = Child<TPlanner>(*m_form, "WeeklyPlanner");
     const TPlannerOptions before = daily->PlannerOptions();
     const int dailyRows = daily->RowCount();
     const int weeklyCols = weekly->ColCount();
 
     bool ran = false;
     const auto fill = [=](TTaskOptionsForm& dialog) {
-        dialog.ScaleCbx->setCurrentIndex(dialog.ScaleCbx->findText(QStringLiteral("60")));
-        dialog.WeekEndCbx->setCurrentIndex(dialog.WeekEndCbx->findText(QStringLiteral("Sun")));
-        dialog.DayStartEdit->SetText(dayStart);
-        dialog.DayEndEdit->SetText(dayEnd);
-        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        Child<QComboBox>(dialog, "ScaleCbx")->setCurrentIndex(Child<QComboBox>(dialog, "ScaleCbx")->findText(QStringLiteral("60")));
+        Child<QComboBox>(dialog, "WeekEndCbx")->setCurrentIndex(Child<QComboBox>(dialog, "WeekEndCbx")->findText(QStringLiteral("Sun")));
+        Child<TMaskEdit>(dialog, "DayStartEdit")->SetText(dayStart);
+        Child<TMaskEdit>(dialog, "DayEndEdit")->SetText(dayEnd);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     };
     // Through the event loop, which shows what the command raises.
     TMainForm* form = m_form.get();
     QMetaObject::invokeMethod(qApp, [form, fill, &ran] {
-        WhenOpen<TTaskOptionsForm>(fill, &ran);
-        form->Options1->trigger();
+        WhenModalOpens<TTaskOptionsForm>(fill, &ran);
+        Child<QAction>(*form, "Options1")->trigger();
     }, Qt::QueuedConnection);
     QTRY_VERIFY(ran);
     QTRY_COMPARE(m_messages->Texts(), QStringList{message});

@@ -1,21 +1,37 @@
 #include "Bitmaps.h"
 #include "DateTime.h"
+#include "FormChild.h"
+#include "FormInput.h"
 #include "KaObjects.h"
+#include "MaskEdit.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
 #include "PaintRecorder.h"
+#include "SpinEdit.h"
 #include "TaskFrm.h"
 #include "ProgramFixture.h"
 #include "TestMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWidget>
 #include <functional>
 #include <memory>
+
+using namespace tolmeca;
 
 using FormAction = std::function<void(TTaskForm&)>;
 Q_DECLARE_METATYPE(FormAction)
@@ -82,33 +98,12 @@ void PressAltS(TTaskForm& form)
 
 void PressOk(TTaskForm& form)
 {
-    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "OKBtn"), Qt::LeftButton);
 }
 
 void PressCancel(TTaskForm& form)
 {
-    QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
-}
-
-// Enter where the focus is: the default button takes it unless the focus widget does.
-void PressEnter(TTaskForm& form)
-{
-    QWidget* target = form.focusWidget() ? form.focusWidget() : &form;
-    QTest::keyClick(target, Qt::Key_Return);
-}
-
-void ReplaceTime(TMaskEdit* edit, const char* digits)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QLatin1String(digits));
-}
-
-void TypeReminder(TTaskForm& form, const char* text)
-{
-    QTest::mouseClick(form.EveryEdit, Qt::LeftButton);
-    QTest::keyClick(form.EveryEdit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(form.EveryEdit, QLatin1String(text));
+    QTest::mouseClick(Child<QPushButton>(form, "CancelBtn"), Qt::LeftButton);
 }
 
 // Opens the task dialog on the task the way the planner does and runs the
@@ -116,22 +111,11 @@ void TypeReminder(TTaskForm& form, const char* text)
 // Cancel with valid times, so that a failed step cannot hang the test.
 bool EditWith(TKaTaskObject& task, const FormAction& steps, bool* ran = nullptr)
 {
-    QTimer::singleShot(0, qApp, [steps, ran] {
-        auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
-        QVERIFY2(form, "no task dialog open");
-        [&] {
-            form->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(form));
-            if (ran)
-                *ran = true;
-            steps(*form);
-        }();
-        if (form->isVisible()) {
-            form->StartTimeEdit->SetText(QStringLiteral("0:00:00"));
-            form->EndTimeEdit->SetText(QStringLiteral("0:00:00"));
-            form->CancelBtn->click();
-        }
-    });
+    WhenModalOpens<TTaskForm>([steps](TTaskForm& form) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        steps(form);
+    }, ran);
     return task.Insert();
 }
 
@@ -212,26 +196,26 @@ void TestTaskForm::newTaskDefaults()
     bool ran = false;
     const bool result = EditWith(*task, [](TTaskForm& form) {
         QCOMPARE(form.windowTitle(), QStringLiteral("Task"));
-        QCOMPARE(form.PageControl->currentWidget(), form.GeneralSheet);
-        QCOMPARE(form.focusWidget(), form.DescEdit);
-        QCOMPARE(form.StartTimeEdit->Text(), QStringLiteral(" 9:15:00"));
-        QCOMPARE(form.EndTimeEdit->Text(), QStringLiteral("10:45:00"));
-        QCOMPARE(form.StartDateEdit->date(), CalendarDay);
-        QCOMPARE(form.EndDateEdit->date(), CalendarDay);
-        QCOMPARE(ItemTexts(form.TypeCbx), (QStringList{"Task", "Meeting", "Event"}));
-        QCOMPARE(ItemTexts(form.StatusCbx), (QStringList{"Active", "Complete", "Suspend"}));
-        QCOMPARE(ItemTexts(form.PriorityCbx), (QStringList{"Low", "Normal", "High"}));
-        QCOMPARE(form.TypeCbx->currentText(), QStringLiteral("Task"));
-        QCOMPARE(form.StatusCbx->currentText(), QStringLiteral("Active"));
-        QCOMPARE(form.PriorityCbx->currentText(), QStringLiteral("Normal"));
-        QVERIFY(!form.ReminderChk->isChecked());
-        QVERIFY(!form.EveryLabel->isVisible());
-        QVERIFY(!form.EveryEdit->isVisible());
-        QVERIFY(!form.Label10->isVisible());
-        QVERIFY(!form.PrivateChk->isChecked());
-        QVERIFY(form.DescEdit->text().isEmpty());
-        QVERIFY(form.WhereEdit->text().isEmpty());
-        QVERIFY(form.NotesMemo->toPlainText().isEmpty());
+        QCOMPARE(Child<QTabWidget>(form, "PageControl")->currentWidget(), Child<QWidget>(form, "GeneralSheet"));
+        QCOMPARE(form.focusWidget(), Child<QLineEdit>(form, "DescEdit"));
+        QCOMPARE(Child<TMaskEdit>(form, "StartTimeEdit")->Text(), QStringLiteral(" 9:15:00"));
+        QCOMPARE(Child<TMaskEdit>(form, "EndTimeEdit")->Text(), QStringLiteral("10:45:00"));
+        QCOMPARE(Child<QDateEdit>(form, "StartDateEdit")->date(), CalendarDay);
+        QCOMPARE(Child<QDateEdit>(form, "EndDateEdit")->date(), CalendarDay);
+        QCOMPARE(ItemTexts(Child<QComboBox>(form, "TypeCbx")), (QStringList{"Task", "Meeting", "Event"}));
+        QCOMPARE(ItemTexts(Child<QComboBox>(form, "StatusCbx")), (QStringList{"Active", "Complete", "Suspend"}));
+        QCOMPARE(ItemTexts(Child<QComboBox>(form, "PriorityCbx")), (QStringList{"Low", "Normal", "High"}));
+        QCOMPARE(Child<QComboBox>(form, "TypeCbx")->currentText(), QStringLiteral("Task"));
+        QCOMPARE(Child<QComboBox>(form, "StatusCbx")->currentText(), QStringLiteral("Active"));
+        QCOMPARE(Child<QComboBox>(form, "PriorityCbx")->currentText(), QStringLiteral("Normal"));
+        QVERIFY(!Child<QCheckBox>(form, "ReminderChk")->isChecked());
+        QVERIFY(!Child<QLabel>(form, "EveryLabel")->isVisible());
+        QVERIFY(!Child<TSpinEdit>(form, "EveryEdit")->isVisible());
+        QVERIFY(!Child<QLabel>(form, "Label10")->isVisible());
+        QVERIFY(!Child<QCheckBox>(form, "PrivateChk")->isChecked());
+        QVERIFY(Child<QLineEdit>(form, "DescEdit")->text().isEmpty());
+        QVERIFY(Child<QLineEdit>(form, "WhereEdit")->text().isEmpty());
+        QVERIFY(Child<QPlainTextEdit>(form, "NotesMemo")->toPlainText().isEmpty());
         PressCancel(form);
     }, &ran);
     QVERIFY(ran);
@@ -280,17 +264,17 @@ void TestTaskForm::enteredValuesAreStored()
 {
     const auto task = NewTask();
     QVERIFY(EditWith(*task, [](TTaskForm& form) {
-        ReplaceTime(form.StartTimeEdit, "083000");
-        ReplaceTime(form.EndTimeEdit, "114515");
-        QTest::keyClicks(form.DescEdit, QStringLiteral("Dentist"));
-        QTest::keyClicks(form.WhereEdit, QStringLiteral("Main street 5"));
-        QTest::keyClick(form.TypeCbx, Qt::Key_Down);
-        QTest::keyClick(form.StatusCbx, Qt::Key_Down);
-        QTest::keyClick(form.StatusCbx, Qt::Key_Down);
-        QTest::keyClick(form.PriorityCbx, Qt::Key_Up);
-        QTest::mouseClick(form.PrivateChk, Qt::LeftButton);
-        form.PageControl->setCurrentWidget(form.NotesSheet);
-        QTest::keyClicks(form.NotesMemo, QStringLiteral("Bring the card"));
+        ReplaceTime(Child<TMaskEdit>(form, "StartTimeEdit"), "083000");
+        ReplaceTime(Child<TMaskEdit>(form, "EndTimeEdit"), "114515");
+        QTest::keyClicks(Child<QLineEdit>(form, "DescEdit"), QStringLiteral("Dentist"));
+        QTest::keyClicks(Child<QLineEdit>(form, "WhereEdit"), QStringLiteral("Main street 5"));
+        QTest::keyClick(Child<QComboBox>(form, "TypeCbx"), Qt::Key_Down);
+        QTest::keyClick(Child<QComboBox>(form, "StatusCbx"), Qt::Key_Down);
+        QTest::keyClick(Child<QComboBox>(form, "StatusCbx"), Qt::Key_Down);
+        QTest::keyClick(Child<QComboBox>(form, "PriorityCbx"), Qt::Key_Up);
+        QTest::mouseClick(Child<QCheckBox>(form, "PrivateChk"), Qt::LeftButton);
+        Child<QTabWidget>(form, "PageControl")->setCurrentWidget(Child<QWidget>(form, "NotesSheet"));
+        QTest::keyClicks(Child<QPlainTextEdit>(form, "NotesMemo"), QStringLiteral("Bring the card"));
         PressOk(form);
     }));
 
@@ -314,8 +298,8 @@ void TestTaskForm::updateIsTheSameDialog()
     QTimer::singleShot(0, qApp, [] {
         auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
         QVERIFY(form);
-        QCOMPARE(form->DescEdit->text(), QStringLiteral("Board meeting"));
-        form->DescEdit->setText(QStringLiteral("Board meeting, moved"));
+        QCOMPARE(Child<QLineEdit>(*form, "DescEdit")->text(), QStringLiteral("Board meeting"));
+        Child<QLineEdit>(*form, "DescEdit")->setText(QStringLiteral("Board meeting, moved"));
         PressOk(*form);
     });
     QVERIFY(task->Update());
@@ -324,7 +308,7 @@ void TestTaskForm::updateIsTheSameDialog()
     QTimer::singleShot(0, qApp, [] {
         auto* form = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
         QVERIFY(form);
-        form->DescEdit->setText(QStringLiteral("Dropped"));
+        Child<QLineEdit>(*form, "DescEdit")->setText(QStringLiteral("Dropped"));
         PressCancel(*form);
     });
     QVERIFY(!task->Update());
@@ -335,30 +319,30 @@ void TestTaskForm::remindShowsAndHidesEveryControls()
 {
     const auto task = NewTask();
     EditWith(*task, [](TTaskForm& form) {
-        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
-        QVERIFY(form.ReminderChk->isChecked());
-        QVERIFY(form.EveryLabel->isVisible());
-        QVERIFY(form.EveryEdit->isVisible());
-        QVERIFY(form.Label10->isVisible());
-        QCOMPARE(form.EveryLabel->text(), QStringLiteral("every"));
-        QCOMPARE(form.Label10->text(), QStringLiteral("minute"));
-        QCOMPARE(form.EveryEdit->Text(), QStringLiteral("15"));
+        QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
+        QVERIFY(Child<QCheckBox>(form, "ReminderChk")->isChecked());
+        QVERIFY(Child<QLabel>(form, "EveryLabel")->isVisible());
+        QVERIFY(Child<TSpinEdit>(form, "EveryEdit")->isVisible());
+        QVERIFY(Child<QLabel>(form, "Label10")->isVisible());
+        QCOMPARE(Child<QLabel>(form, "EveryLabel")->text(), QStringLiteral("every"));
+        QCOMPARE(Child<QLabel>(form, "Label10")->text(), QStringLiteral("minute"));
+        QCOMPARE(Child<TSpinEdit>(form, "EveryEdit")->Text(), QStringLiteral("15"));
 
-        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
-        QVERIFY(!form.ReminderChk->isChecked());
-        QVERIFY(!form.EveryLabel->isVisible());
-        QVERIFY(!form.EveryEdit->isVisible());
-        QVERIFY(!form.Label10->isVisible());
+        QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
+        QVERIFY(!Child<QCheckBox>(form, "ReminderChk")->isChecked());
+        QVERIFY(!Child<QLabel>(form, "EveryLabel")->isVisible());
+        QVERIFY(!Child<TSpinEdit>(form, "EveryEdit")->isVisible());
+        QVERIFY(!Child<QLabel>(form, "Label10")->isVisible());
         PressCancel(form);
     });
 
     task->RemindEvery = 45;
     EditWith(*task, [](TTaskForm& form) {
-        QVERIFY(form.ReminderChk->isChecked());
-        QVERIFY(form.EveryLabel->isVisible());
-        QVERIFY(form.EveryEdit->isVisible());
-        QVERIFY(form.Label10->isVisible());
-        QCOMPARE(form.EveryEdit->Text(), QStringLiteral("45"));
+        QVERIFY(Child<QCheckBox>(form, "ReminderChk")->isChecked());
+        QVERIFY(Child<QLabel>(form, "EveryLabel")->isVisible());
+        QVERIFY(Child<TSpinEdit>(form, "EveryEdit")->isVisible());
+        QVERIFY(Child<QLabel>(form, "Label10")->isVisible());
+        QCOMPARE(Child<TSpinEdit>(form, "EveryEdit")->Text(), QStringLiteral("45"));
         PressCancel(form);
     });
 }
@@ -369,7 +353,7 @@ void TestTaskForm::storedReminder_data()
     QTest::addColumn<FormAction>("steps");
     QTest::addColumn<int>("stored");
 
-    const FormAction tick = [](TTaskForm& form) { QTest::mouseClick(form.ReminderChk, Qt::LeftButton); };
+    const FormAction tick = [](TTaskForm& form) { QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton); };
     const auto then = [](FormAction first, FormAction second) {
         return FormAction([first, second](TTaskForm& form) {
             first(form);
@@ -377,10 +361,10 @@ void TestTaskForm::storedReminder_data()
         });
     };
     const FormAction ok = PressOk;
-    const FormAction enterInSpinEdit = [](TTaskForm& form) { QTest::keyClick(form.EveryEdit, Qt::Key_Return); };
+    const FormAction enterInSpinEdit = [](TTaskForm& form) { QTest::keyClick(Child<TSpinEdit>(form, "EveryEdit"), Qt::Key_Return); };
     const FormAction leaveSpinEdit = [](TTaskForm& form) {
-        QTest::keyClick(form.EveryEdit, Qt::Key_Tab);
-        QVERIFY(!form.EveryEdit->hasFocus());
+        QTest::keyClick(Child<TSpinEdit>(form, "EveryEdit"), Qt::Key_Tab);
+        QVERIFY(!Child<TSpinEdit>(form, "EveryEdit")->hasFocus());
     };
     const auto type = [](const char* text) {
         return FormAction([text](TTaskForm& form) { TypeReminder(form, text); });
@@ -440,12 +424,12 @@ void TestTaskForm::nonNumericReminderRefused()
     MessageRecorder* messages = m_messages.get();
 
     const bool result = EditWith(*task, [&](TTaskForm& form) {
-        form.DescEdit->setText(QStringLiteral("Changed"));
-        ReplaceTime(form.StartTimeEdit, "080000");
-        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
-        form.EveryEdit->findChild<QLineEdit*>()->setText(reminderText);
+        Child<QLineEdit>(form, "DescEdit")->setText(QStringLiteral("Changed"));
+        ReplaceTime(Child<TMaskEdit>(form, "StartTimeEdit"), "080000");
+        QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
+        Child<TSpinEdit>(form, "EveryEdit")->findChild<QLineEdit*>()->setText(reminderText);
         if (!ticked)
-            QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
+            QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
         PressOk(form);
         if (!refused)
             return;
@@ -454,9 +438,9 @@ void TestTaskForm::nonNumericReminderRefused()
         QVERIFY(form.isVisible());
         QCOMPARE(form.ModalResult(), 0);
         QCOMPARE(Fields(*task), before);
-        QCOMPARE(form.DescEdit->text(), QStringLiteral("Changed"));
+        QCOMPARE(Child<QLineEdit>(form, "DescEdit")->text(), QStringLiteral("Changed"));
 
-        form.EveryEdit->findChild<QLineEdit*>()->setText(QStringLiteral("20"));
+        Child<TSpinEdit>(form, "EveryEdit")->findChild<QLineEdit*>()->setText(QStringLiteral("20"));
         PressOk(form);
     });
 
@@ -498,9 +482,9 @@ void TestTaskForm::startAfterFinish()
     MessageRecorder* messages = m_messages.get();
 
     const bool result = EditWith(*task, [&](TTaskForm& form) {
-        form.DescEdit->setText(QStringLiteral("Entered"));
-        form.EndTimeEdit->SetText(finishTime);
-        form.EndDateEdit->setDate(CalendarDay.addDays(finishDayShift));
+        Child<QLineEdit>(form, "DescEdit")->setText(QStringLiteral("Entered"));
+        Child<TMaskEdit>(form, "EndTimeEdit")->SetText(finishTime);
+        Child<QDateEdit>(form, "EndDateEdit")->setDate(CalendarDay.addDays(finishDayShift));
         if (!pressOk) {
             PressCancel(form);
             return;
@@ -512,8 +496,8 @@ void TestTaskForm::startAfterFinish()
         QCOMPARE(messages->Messages().first().Kind, TMessageKind::Information);
         QVERIFY(form.isVisible());
         QCOMPARE(form.ModalResult(), 0);
-        QCOMPARE(form.EndTimeEdit->Text(), finishTime);
-        QCOMPARE(form.DescEdit->text(), QStringLiteral("Entered"));
+        QCOMPARE(Child<TMaskEdit>(form, "EndTimeEdit")->Text(), finishTime);
+        QCOMPARE(Child<QLineEdit>(form, "DescEdit")->text(), QStringLiteral("Entered"));
         QCOMPARE(Fields(*task), before);
         PressCancel(form);
         QVERIFY(!form.isVisible());
@@ -535,7 +519,7 @@ void TestTaskForm::closingWithoutOkLeavesTaskUntouched_data()
     QTest::addColumn<FormAction>("close");
 
     QTest::newRow("Cancel") << FormAction(PressCancel);
-    QTest::newRow("Esc") << FormAction([](TTaskForm& form) { QTest::keyClick(form.DescEdit, Qt::Key_Escape); });
+    QTest::newRow("Esc") << FormAction([](TTaskForm& form) { QTest::keyClick(Child<QLineEdit>(form, "DescEdit"), Qt::Key_Escape); });
     QTest::newRow("window close command") << FormAction([](TTaskForm& form) { form.close(); });
 }
 
@@ -547,16 +531,16 @@ void TestTaskForm::closingWithoutOkLeavesTaskUntouched()
     SetEveryDetail(*task);
     const QStringList before = Fields(*task);
     const bool result = EditWith(*task, [close](TTaskForm& form) {
-        ReplaceTime(form.StartTimeEdit, "070000");
-        form.EndDateEdit->setDate(CalendarDay.addDays(2));
-        form.DescEdit->setText(QStringLiteral("Other"));
-        form.WhereEdit->setText(QStringLiteral("Elsewhere"));
-        form.NotesMemo->setPlainText(QStringLiteral("More"));
-        QTest::mouseClick(form.ReminderChk, Qt::LeftButton);
-        QTest::mouseClick(form.PrivateChk, Qt::LeftButton);
-        form.TypeCbx->setCurrentIndex(2);
-        form.StatusCbx->setCurrentIndex(0);
-        form.PriorityCbx->setCurrentIndex(0);
+        ReplaceTime(Child<TMaskEdit>(form, "StartTimeEdit"), "070000");
+        Child<QDateEdit>(form, "EndDateEdit")->setDate(CalendarDay.addDays(2));
+        Child<QLineEdit>(form, "DescEdit")->setText(QStringLiteral("Other"));
+        Child<QLineEdit>(form, "WhereEdit")->setText(QStringLiteral("Elsewhere"));
+        Child<QPlainTextEdit>(form, "NotesMemo")->setPlainText(QStringLiteral("More"));
+        QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
+        QTest::mouseClick(Child<QCheckBox>(form, "PrivateChk"), Qt::LeftButton);
+        Child<QComboBox>(form, "TypeCbx")->setCurrentIndex(2);
+        Child<QComboBox>(form, "StatusCbx")->setCurrentIndex(0);
+        Child<QComboBox>(form, "PriorityCbx")->setCurrentIndex(0);
         close(form);
         QVERIFY(!form.isVisible());
     });
@@ -570,10 +554,10 @@ void TestTaskForm::locationButtons()
     const auto task = NewTask();
     task->Where = QStringLiteral("Office");
     QVERIFY(EditWith(*task, [](TTaskForm& form) {
-        QTest::mouseClick(form.LocationBtn, Qt::LeftButton);
-        QCOMPARE(form.WhereEdit->text(), QStringLiteral("Office"));
-        QTest::mouseClick(form.LocationClearBtn, Qt::LeftButton);
-        QVERIFY(form.WhereEdit->text().isEmpty());
+        QTest::mouseClick(Child<QToolButton>(form, "LocationBtn"), Qt::LeftButton);
+        QCOMPARE(Child<QLineEdit>(form, "WhereEdit")->text(), QStringLiteral("Office"));
+        QTest::mouseClick(Child<QToolButton>(form, "LocationClearBtn"), Qt::LeftButton);
+        QVERIFY(Child<QLineEdit>(form, "WhereEdit")->text().isEmpty());
         PressOk(form);
     }));
     QVERIFY(task->Where.isEmpty());
@@ -597,8 +581,8 @@ void TestTaskForm::dateOnlyChangeKeepsTimes()
 
     const auto task = NewTask();
     QVERIFY(EditWith(*task, [=](TTaskForm& form) {
-        form.StartDateEdit->setDate(CalendarDay.addDays(startShift));
-        form.EndDateEdit->setDate(CalendarDay.addDays(finishShift));
+        Child<QDateEdit>(form, "StartDateEdit")->setDate(CalendarDay.addDays(startShift));
+        Child<QDateEdit>(form, "EndDateEdit")->setDate(CalendarDay.addDays(finishShift));
         PressOk(form);
     }));
     QCOMPARE(task->Start, TaskDay() + startShift + EncodeTime(9, 15, 0, 0));
@@ -613,9 +597,9 @@ void TestTaskForm::invalidTime_data()
     const auto setTimes = [](QString start, QString finish, FormAction close) {
         return FormAction([=](TTaskForm& form) {
             if (!start.isNull())
-                form.StartTimeEdit->SetText(start);
+                Child<TMaskEdit>(form, "StartTimeEdit")->SetText(start);
             if (!finish.isNull())
-                form.EndTimeEdit->SetText(finish);
+                Child<TMaskEdit>(form, "EndTimeEdit")->SetText(finish);
             close(form);
         });
     };
@@ -625,7 +609,7 @@ void TestTaskForm::invalidTime_data()
     QTest::newRow("start minutes above 59, OK") << setTimes(" 9:75:00", {}, ok) << "' 9:75:00' is not a valid time";
     QTest::newRow("start typed with hour 25, OK")
         << FormAction([](TTaskForm& form) {
-               ReplaceTime(form.StartTimeEdit, "250000");
+               ReplaceTime(Child<TMaskEdit>(form, "StartTimeEdit"), "250000");
                PressOk(form);
            })
         << "'25:00:00' is not a valid time";
@@ -637,14 +621,14 @@ void TestTaskForm::invalidTime_data()
         << setTimes(" 9:75:00", "10:00:60", ok) << "' 9:75:00' is not a valid time";
     QTest::newRow("incomplete start confirmed with Enter")
         << FormAction([](TTaskForm& form) {
-               QTest::mouseClick(form.StartTimeEdit, Qt::LeftButton);
-               QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
-               QTest::keyClick(form.StartTimeEdit, Qt::Key_Left);
-               QTest::keyClick(form.StartTimeEdit, Qt::Key_Left);
-               QTest::keyClick(form.StartTimeEdit, Qt::Key_Backspace);
-               QCOMPARE(form.StartTimeEdit->Text(), QStringLiteral(" 9:1 :00"));
+               QTest::mouseClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::LeftButton);
+               QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_End);
+               QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Left);
+               QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Left);
+               QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Backspace);
+               QCOMPARE(Child<TMaskEdit>(form, "StartTimeEdit")->Text(), QStringLiteral(" 9:1 :00"));
                PressEnter(form);
-               QCOMPARE(form.focusWidget(), form.StartTimeEdit);
+               QCOMPARE(form.focusWidget(), Child<TMaskEdit>(form, "StartTimeEdit"));
            })
         << "' 9:1 :00' is not a valid time";
 }
@@ -664,8 +648,8 @@ void TestTaskForm::invalidTime()
         QVERIFY(form.isVisible());
         QCOMPARE(form.ModalResult(), 0);
 
-        form.StartTimeEdit->SetText(QStringLiteral(" 9:30:00"));
-        form.EndTimeEdit->SetText(QStringLiteral("10:00:00"));
+        Child<TMaskEdit>(form, "StartTimeEdit")->SetText(QStringLiteral(" 9:30:00"));
+        Child<TMaskEdit>(form, "EndTimeEdit")->SetText(QStringLiteral("10:00:00"));
         PressCancel(form);
         QVERIFY(!form.isVisible());
     });
@@ -680,22 +664,22 @@ void TestTaskForm::timeFieldLosesFocus_data()
     QTest::addColumn<bool>("refused");
 
     QTest::newRow("a required digit cleared") << FormAction([](TTaskForm& form) {
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Backspace);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_End);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Backspace);
     }) << true;
     QTest::newRow("every digit cleared") << FormAction([](TTaskForm& form) {
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Delete);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Delete);
     }) << true;
     QTest::newRow("the optional hour digit cleared") << FormAction([](TTaskForm& form) {
-        form.StartTimeEdit->SetText(QStringLiteral("10:45:00"));
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Home);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Delete);
+        Child<TMaskEdit>(form, "StartTimeEdit")->SetText(QStringLiteral("10:45:00"));
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Home);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Delete);
     }) << false;
     QTest::newRow("a digit typed over") << FormAction([](TTaskForm& form) {
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Left);
-        QTest::keyClicks(form.StartTimeEdit, QStringLiteral("5"));
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_End);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Left);
+        QTest::keyClicks(Child<TMaskEdit>(form, "StartTimeEdit"), QStringLiteral("5"));
     }) << false;
     QTest::newRow("untouched") << FormAction([](TTaskForm&) {}) << false;
 }
@@ -708,23 +692,23 @@ void TestTaskForm::timeFieldLosesFocus()
     const auto task = NewTask();
     MessageRecorder* messages = m_messages.get();
     EditWith(*task, [&](TTaskForm& form) {
-        QTest::mouseClick(form.StartTimeEdit, Qt::LeftButton);
-        QVERIFY(form.StartTimeEdit->hasFocus());
+        QTest::mouseClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::LeftButton);
+        QVERIFY(Child<TMaskEdit>(form, "StartTimeEdit")->hasFocus());
         edit(form);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Tab);
-        QVERIFY(!form.StartTimeEdit->hasFocus());
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Tab);
+        QVERIFY(!Child<TMaskEdit>(form, "StartTimeEdit")->hasFocus());
         QCoreApplication::processEvents();
 
         if (refused) {
             QTRY_COMPARE(messages->Texts(),
                      QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes")});
             QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
-            QTRY_VERIFY(form.StartTimeEdit->hasFocus());
+            QTRY_VERIFY(Child<TMaskEdit>(form, "StartTimeEdit")->hasFocus());
             // Pressing Cancel would take the focus and be refused once more.
-            QTest::keyClick(form.StartTimeEdit, Qt::Key_Escape);
+            QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Escape);
         } else {
             QVERIFY(ShownMessages(*messages).isEmpty());
-            QVERIFY(!form.StartTimeEdit->hasFocus());
+            QVERIFY(!Child<TMaskEdit>(form, "StartTimeEdit")->hasFocus());
         }
         QVERIFY(form.isVisible());
         PressCancel(form);
@@ -735,13 +719,13 @@ void TestTaskForm::escapeAbandonsTimeChange()
 {
     const auto task = NewTask();
     QVERIFY(EditWith(*task, [](TTaskForm& form) {
-        QTest::mouseClick(form.StartTimeEdit, Qt::LeftButton);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_End);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Backspace);
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Escape);
-        QCOMPARE(form.StartTimeEdit->Text(), QStringLiteral(" 9:15:00"));
+        QTest::mouseClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::LeftButton);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_End);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Backspace);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Escape);
+        QCOMPARE(Child<TMaskEdit>(form, "StartTimeEdit")->Text(), QStringLiteral(" 9:15:00"));
         QVERIFY(form.isVisible());
-        QTest::keyClick(form.StartTimeEdit, Qt::Key_Tab);
+        QTest::keyClick(Child<TMaskEdit>(form, "StartTimeEdit"), Qt::Key_Tab);
         PressOk(form);
     }));
     QCOMPARE(task->Start, TaskDay() + EncodeTime(9, 15, 0, 0));
@@ -827,13 +811,13 @@ void TestTaskForm::sharedAcceleratorFollowsTabOrder()
     auto task = NewTask();
     bool ran = false;
     EditWith(*task, [](TTaskForm& form) {
-        QCOMPARE(form.focusWidget(), form.DescEdit);
+        QCOMPARE(form.focusWidget(), Child<QLineEdit>(form, "DescEdit"));
         PressAltS(form);
-        QCOMPARE(form.focusWidget(), form.StartTimeEdit);
+        QCOMPARE(form.focusWidget(), Child<TMaskEdit>(form, "StartTimeEdit"));
         PressAltS(form);
-        QCOMPARE(form.focusWidget(), form.StatusCbx);
+        QCOMPARE(form.focusWidget(), Child<QComboBox>(form, "StatusCbx"));
         PressAltS(form);
-        QCOMPARE(form.focusWidget(), form.StartTimeEdit);
+        QCOMPARE(form.focusWidget(), Child<TMaskEdit>(form, "StartTimeEdit"));
     }, &ran);
     QVERIFY(ran);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using namespace tolmeca;
+
 int ExampleMain(int argc, char** argv);
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+using namespace tolmeca;
+
 namespace {
 
 enum Fault { InsertThrows, UpdateThrows, DeleteThrows, DrawThrows, CreateThrows, SelectThrows,

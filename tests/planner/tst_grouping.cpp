@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <set>
 
+using namespace tolmeca;
+
 namespace {
 
 // A day well after the calendar's start, so that whole days truncate alike.

@@ -1,3 +1,4 @@
+#include "CompareExact.h"
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
@@ -10,14 +11,10 @@
 #include <QToolButton>
 #include <memory>
 
+using namespace tolmeca;
+
 // QCOMPARE treats doubles as equal within a relative 1e-12, which at these
 // day numbers hides a whole millisecond; dates and times must match exactly.
-#define COMPARE_EXACT(actual, expected)                                                            \
-    do {                                                                                           \
-        const double a_ = (actual), e_ = (expected);                                               \
-        QVERIFY2(a_ == e_, qPrintable(QStringLiteral("%1 != %2").arg(a_, 0, 'g', 17).arg(e_, 0, 'g', 17))); \
-    } while (false)
-
 namespace {
 
 const TDateTime Mon13 = EncodeDate(1999, 12, 13);

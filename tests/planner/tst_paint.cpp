@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <memory>
 
+using namespace tolmeca;
+
 namespace {
 
 const QRgb Working = qRgb(255, 255, 128);

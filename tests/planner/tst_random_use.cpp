@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+using namespace tolmeca;
+
 namespace {
 
 constexpr int OperationsPerView = 2500;
@@ -99,7 +101,7 @@ private:
         for (TPointControl* box : boxes)
             if (box->isVisible() && box->width() > 0 && box->height() > 0)
                 shown.push_back(box);
-        switch (random.bounded(12)) {
+        switch (random.bounded(14)) {
         case 0:
         case 1: {
             const int left = random.bounded(2, planner.ColCount());
@@ -160,6 +162,38 @@ private:
             window.resize(planner.size());
             QCoreApplication::processEvents();
             return QStringLiteral("resize");
+        case 12: {
+            if (shown.empty())
+                return QStringLiteral("nothing to drag");
+            // Anywhere on a box, its resize edges included, to anywhere in
+            // the client area or beyond it; at times cancelled or copied.
+            TPointControl* box = shown[random.bounded(static_cast<quint32>(shown.size()))];
+            const QPoint press(random.bounded(box->width()), random.bounded(box->height()));
+            QTest::mousePress(box, Qt::LeftButton, {}, press);
+            const QSize area = planner.viewport()->size();
+            QPoint target;
+            for (int move = 0; move < 2; ++move) {
+                target = QPoint(random.bounded(-20, area.width() + 20), random.bounded(-20, area.height() + 20));
+                QTest::mouseMove(box, box->mapFrom(planner.viewport(), target));
+            }
+            const bool cancel = random.bounded(5) == 0;
+            if (cancel)
+                QTest::keyClick(&planner, Qt::Key_Escape);
+            const bool copy = random.bounded(4) == 0;
+            QTest::mouseRelease(box, Qt::LeftButton, copy ? Qt::ControlModifier : Qt::NoModifier,
+                                box->mapFrom(planner.viewport(), target));
+            return cancel ? QStringLiteral("cancelled drag") : copy ? QStringLiteral("copy drag") : QStringLiteral("drag");
+        }
+        case 13: {
+            static const QKeyCombination keys[] = {
+                Qt::ALT | Qt::Key_Up,   Qt::ALT | Qt::Key_Down, Qt::ALT | Qt::Key_Left,
+                Qt::ALT | Qt::Key_Right, Qt::ALT | Qt::SHIFT | Qt::Key_Up, Qt::ALT | Qt::SHIFT | Qt::Key_Down,
+                QKeyCombination(Qt::Key_Tab), Qt::SHIFT | Qt::Key_Tab, QKeyCombination(Qt::Key_Down)};
+            const QKeyCombination key = keys[random.bounded(static_cast<quint32>(std::size(keys)))];
+            planner.setFocus();
+            QTest::keyClick(&planner, key.key(), key.keyboardModifiers());
+            return QStringLiteral("key ") + QKeySequence(key).toString();
+        }
         default:
             planner.SetTopRow(random.bounded(planner.RowCount()));
             return QStringLiteral("scroll");

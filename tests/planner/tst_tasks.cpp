@@ -20,6 +20,8 @@
 #include <limits>
 #include <set>
 
+using namespace tolmeca;
+
 namespace {
 
 const QStringList DayNamesOfWeek = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
@@ -232,8 +234,6 @@ private:
     QList<TPointControl*> shownBoxes() const;
     void scrollTo(int topRow);
     static void flushDeletes();
-    static QAction* findAction(QMenu* menu, const QString& text);
-    static void chooseFromMenu(QMenu* menu, const QString& text);
     bool showsBar(TPointControl* box) const;
     QPoint emptyGridPoint() const;
 
@@ -381,24 +381,6 @@ void TestTasks::scrollTo(int topRow)
 void TestTasks::flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QAction* TestTasks::findAction(QMenu* menu, const QString& text)
-{
-    const QList<QAction*> actions = menu->actions();
-    for (QAction* action : actions)
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
-
-void TestTasks::chooseFromMenu(QMenu* menu, const QString& text)
-{
-    QVERIFY(menu->isVisible());
-    QAction* action = findAction(menu, text);
-    QVERIFY2(action, qPrintable(text));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    QVERIFY(!menu->isVisible());
 }
 
 bool TestTasks::showsBar(TPointControl* box) const
@@ -645,7 +627,7 @@ void TestTasks::newTaskTakesSelectedCells()
     m_planner->SetSelection(TGridRect{start.Col(), start.Row(), finish.Col(), finish.Row()});
 
     OpenContextMenu(m_planner->viewport(), QPoint(100, 100));
-    chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
+    ChooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
     flushDeletes();
 
     QCOMPARE(m_planner->Items().Count(), 2);
@@ -698,7 +680,7 @@ void TestTasks::newTaskAddsNothing()
 
     MessageRecorder recorder;
     OpenContextMenu(m_planner->viewport(), emptyGridPoint());
-    chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
+    ChooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
     flushDeletes();
 
     QCOMPARE(recorder.Texts(), messages);
@@ -717,7 +699,7 @@ void TestTasks::newTaskAddsNothing()
     m_planner->OnCreateTask = [this](QObject*) { return createTask(); };
     recorder.Clear();
     OpenContextMenu(m_planner->viewport(), emptyGridPoint());
-    chooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
+    ChooseFromMenu(m_planner->PopupMenu(), QStringLiteral("New task..."));
     QVERIFY(recorder.Texts().isEmpty());
     QCOMPARE(m_planner->Items().Count(), 2);
     verifyBoxes(item(1), "Mon 1/2 8:30-9:30");
@@ -952,7 +934,7 @@ void TestTasks::updateRebuildsBoxes()
     QTest::mouseRelease(oldBox, Qt::RightButton, {}, QPoint(5, 5));
     QCOMPARE(m_planner->SelectedItem, moved);
     QMenu* menu = oldBox->PopupMenu();
-    QAction* update = findAction(menu, QStringLiteral("Update..."));
+    QAction* update = FindAction(menu, QStringLiteral("Update..."));
     QVERIFY(update);
     menu->hide();
     update->trigger();
@@ -1018,7 +1000,7 @@ void TestTasks::deleteRemovesOnlyThatTask()
     QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(5, 5));
     QCOMPARE(m_planner->SelectedItem, doomed);
     QMenu* menu = box->PopupMenu();
-    QAction* remove = findAction(menu, QStringLiteral("Delete"));
+    QAction* remove = FindAction(menu, QStringLiteral("Delete"));
     QVERIFY(remove);
     menu->hide();
     m_events.clear();

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
+using namespace tolmeca;
+
 namespace {
 
 QFont Font(const QString& family, int pointSize, bool bold = false, bool italic = false, bool strikeOut = false)

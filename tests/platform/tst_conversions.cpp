@@ -1,3 +1,4 @@
+#include "CompareExact.h"
 #include "Conversions.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -7,14 +8,10 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace tolmeca;
+
 // QCOMPARE treats doubles as equal within a relative 1e-12, which at today's
 // day numbers hides a whole millisecond; clock times must match bit for bit.
-#define COMPARE_EXACT(actual, expected)                                                            \
-    do {                                                                                           \
-        const double a_ = (actual), e_ = (expected);                                               \
-        QVERIFY2(a_ == e_, qPrintable(QStringLiteral("%1 != %2").arg(a_, 0, 'g', 17).arg(e_, 0, 'g', 17))); \
-    } while (false)
-
 // Made while the program's statics are still being initialised.
 const TDateTime EncodedBeforeMain = EncodeDate(2000, 1, 1);
 

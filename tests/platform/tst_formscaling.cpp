@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace tolmeca;
+
 class TestFormScaling : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace tolmeca;
+
 namespace {
 
 // The positions worked out cell by cell, the plain way, as the reference for

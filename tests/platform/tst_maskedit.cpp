@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace tolmeca;
+
 namespace {
 
 const QString TimeMask = QStringLiteral("!90:00:00;1;_");

@@ -11,6 +11,8 @@
 #include <optional>
 #include <typeinfo>
 
+using namespace tolmeca;
+
 namespace {
 
 constexpr int InputsPerRow = 50000;

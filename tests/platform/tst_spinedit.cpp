@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace tolmeca;
+
 class TestSpinEdit : public QObject
 {
     Q_OBJECT

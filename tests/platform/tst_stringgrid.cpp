@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+using namespace tolmeca;
+
 Q_DECLARE_METATYPE(TGridRect)
 
 char* toString(const TGridRect& r)

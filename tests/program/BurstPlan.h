@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+namespace tolmeca {
+
 // A seeded run of changes to a calendar: adds, updates and removes of tasks
 // named by their number. The writer and the test that kills it make the same
 // plan from the same seed, so the test knows what each commit changed.
@@ -72,3 +74,5 @@ inline tolmeca::TaskRecord BurstRecord(const BurstChange& change)
     task.description = change.Description;
     return task;
 }
+
+} // namespace tolmeca

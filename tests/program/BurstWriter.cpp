@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+using namespace tolmeca;
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

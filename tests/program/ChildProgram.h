@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tolmeca {
+
 // One run of a child program, with its own settings and data folders so
 // that nothing of the user's is read or written.
 struct ChildRun
@@ -46,3 +48,5 @@ inline QByteArray FileDigest(const QString& path)
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
+
+} // namespace tolmeca

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+namespace tolmeca {
+
 // Files that look like a calendar but must not be opened as one.
 enum class RefusedCalendar { NotSqlite, CutShort, NewerSchema };
 
@@ -40,3 +42,5 @@ inline void WriteRefusedCalendar(const QString& path, RefusedCalendar kind)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("refused"));
 }
+
+} // namespace tolmeca

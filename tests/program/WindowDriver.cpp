@@ -9,18 +9,24 @@
 // the user ("message: ...") on stdout.
 
 #include "Application.h"
+#include "FormChild.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
 #include "MenuInput.h"
+#include "Planner.h"
 #include "Program.h"
 #include "TaskFrm.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+using namespace tolmeca;
 
 namespace {
 
@@ -38,13 +44,13 @@ void PrintTasks(const char* name, TPlanner* planner)
 
 void Create(TMainForm& form, const QString& description)
 {
-    TPlanner* daily = form.DailyPlanner;
+    TPlanner* daily = Child<TPlanner>(form, "DailyPlanner");
     const TCellCoord cell = daily->TimeToCell(Date() + EncodeTime(10, 0, 0, 0));
     daily->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 3});
     QTimer::singleShot(0, qApp, [description] {
         if (auto* dialog = qobject_cast<TTaskForm*>(QApplication::activeModalWidget())) {
-            dialog->DescEdit->setText(description);
-            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            Child<QLineEdit>(*dialog, "DescEdit")->setText(description);
+            QTest::mouseClick(Child<QPushButton>(*dialog, "OKBtn"), Qt::LeftButton);
         }
     });
     OpenContextMenu(daily->viewport(), QPoint(100, 100));
@@ -66,8 +72,8 @@ public:
                 if (m_action.startsWith(QStringLiteral("create:")))
                     Create(m_form, m_action.mid(7));
                 QTimer::singleShot(0, &m_form, [this] {
-                    PrintTasks("daily", m_form.DailyPlanner);
-                    PrintTasks("weekly", m_form.WeeklyPlanner);
+                    PrintTasks("daily", Child<TPlanner>(m_form, "DailyPlanner"));
+                    PrintTasks("weekly", Child<TPlanner>(m_form, "WeeklyPlanner"));
                     m_form.close();
                 });
             });

@@ -1,9 +1,13 @@
 #include "Calendar.h"
 #include "CalendarStore.h"
+#include "FormChild.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
+#include "MaskEdit.h"
 #include "MenuInput.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
+#include "Planner.h"
 #include "PointControl.h"
 #include "ProgramFixture.h"
 #include "TaskFrm.h"
@@ -11,26 +15,30 @@
 #include "TaskRecordMapping.h"
 #include "TestMain.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <memory>
+
+using namespace tolmeca;
 
 namespace {
 
 // Fills the task dialog once it opens and presses OK.
 void WhenTaskFormOpens(const std::function<void(TTaskForm&)>& fill, bool* ran)
 {
-    QTimer::singleShot(0, qApp, [fill, ran] {
-        auto* dialog = qobject_cast<TTaskForm*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the task dialog is not open");
-        *ran = true;
-        fill(*dialog);
-        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
-    });
+    WhenModalOpens<TTaskForm>([fill](TTaskForm& dialog) {
+        fill(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    }, ran);
 }
 
 // What a planner holds, in the calendar's order: "description from - to".
@@ -144,19 +152,25 @@ void CalendarViewsTest::Open(const std::vector<tolmeca::TaskRecord>& seed, bool 
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     m_calendar = std::make_unique<TCalendar>(std::make_unique<tolmeca::CalendarStore>(path));
     OpenMainForm(m_messages, m_form);
-    m_form->DailyPlanner->SetOptions(WholeWeek());
-    m_form->WeeklyPlanner->SetOptions(WholeWeek());
+    Child<TPlanner>(*m_form, "DailyPlanner")->SetOptions(WholeWeek());
+    Child<TPlanner>(*m_form, "WeeklyPlanner")->SetOptions(WholeWeek());
     m_form->AttachCalendar(m_calendar.get());
+    // The window opens at the present time; the tests' tasks lie from 9:00 on,
+    // and boxes are made only for rows in view.
+    for (const char* name : {"DailyPlanner", "WeeklyPlanner"}) {
+        TPlanner* planner = Child<TPlanner>(*m_form, name);
+        planner->SetTopRow(planner->TimeToCell(Date() + EncodeTime(8, 0, 0, 0)).Row);
+    }
 }
 
 void CalendarViewsTest::CreateIn(TPlanner* planner, const QString& description)
 {
-    m_form->PageControl->setCurrentWidget(planner == m_form->DailyPlanner ? m_form->TabSheet1 : m_form->TabSheet2);
+    Child<QTabWidget>(*m_form, "PageControl")->setCurrentWidget(planner == Child<TPlanner>(*m_form, "DailyPlanner") ? Child<QWidget>(*m_form, "TabSheet1") : Child<QWidget>(*m_form, "TabSheet2"));
     const TCellCoord cell = planner->TimeToCell(Date() + EncodeTime(14, 0, 0, 0));
     QVERIFY(cell.Col >= 0);
     planner->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 1});
     bool ran = false;
-    WhenTaskFormOpens([description](TTaskForm& dialog) { dialog.DescEdit->setText(description); }, &ran);
+    WhenTaskFormOpens([description](TTaskForm& dialog) { Child<QLineEdit>(dialog, "DescEdit")->setText(description); }, &ran);
     OpenContextMenu(planner->viewport(), QPoint(100, 100));
     QVERIFY(ChooseFromPopup(QStringLiteral("New task...")));
     QVERIFY(ran);
@@ -167,11 +181,11 @@ void CalendarViewsTest::bothPlannersShowTheStoredTasks()
     Open({TodayAt(9, QStringLiteral("Stand-up")), TodayAt(11, QStringLiteral("Review")), TodayAt(13, QStringLiteral("Lunch"))});
     const QStringList expected = {QStringLiteral("Lunch 13:00 - 13:45"), QStringLiteral("Review 11:00 - 11:45"),
                                   QStringLiteral("Stand-up 09:00 - 09:45")};
-    QCOMPARE(Shown(m_form->DailyPlanner), expected);
-    QCOMPARE(Shown(m_form->WeeklyPlanner), expected);
-    QVERIFY(BoxOf(m_form->DailyPlanner, QStringLiteral("Review")));
-    m_form->PageControl->setCurrentWidget(m_form->TabSheet2);
-    QTRY_VERIFY(BoxOf(m_form->WeeklyPlanner, QStringLiteral("Review")));
+    QCOMPARE(Shown(Child<TPlanner>(*m_form, "DailyPlanner")), expected);
+    QCOMPARE(Shown(Child<TPlanner>(*m_form, "WeeklyPlanner")), expected);
+    QVERIFY(BoxOf(Child<TPlanner>(*m_form, "DailyPlanner"), QStringLiteral("Review")));
+    Child<QTabWidget>(*m_form, "PageControl")->setCurrentWidget(Child<QWidget>(*m_form, "TabSheet2"));
+    QTRY_VERIFY(BoxOf(Child<TPlanner>(*m_form, "WeeklyPlanner"), QStringLiteral("Review")));
 }
 
 void CalendarViewsTest::changeInOnePlannerReachesTheOther_data()
@@ -197,9 +211,9 @@ void CalendarViewsTest::changeInOnePlannerReachesTheOther()
     QFETCH(QString, change);
     QFETCH(QStringList, expected);
     Open({TodayAt(9, QStringLiteral("Stand-up")), TodayAt(11, QStringLiteral("Review"))});
-    TPlanner* source = inWeekly ? m_form->WeeklyPlanner : m_form->DailyPlanner;
-    TPlanner* other = inWeekly ? m_form->DailyPlanner : m_form->WeeklyPlanner;
-    m_form->PageControl->setCurrentWidget(inWeekly ? m_form->TabSheet2 : m_form->TabSheet1);
+    TPlanner* source = inWeekly ? Child<TPlanner>(*m_form, "WeeklyPlanner") : Child<TPlanner>(*m_form, "DailyPlanner");
+    TPlanner* other = inWeekly ? Child<TPlanner>(*m_form, "DailyPlanner") : Child<TPlanner>(*m_form, "WeeklyPlanner");
+    Child<QTabWidget>(*m_form, "PageControl")->setCurrentWidget(inWeekly ? Child<QWidget>(*m_form, "TabSheet2") : Child<QWidget>(*m_form, "TabSheet1"));
 
     if (change == u"create") {
         CreateIn(source, QStringLiteral("New one"));
@@ -208,7 +222,7 @@ void CalendarViewsTest::changeInOnePlannerReachesTheOther()
         QTRY_VERIFY((box = BoxOf(source, QStringLiteral("Review"))));
         bool ran = change != u"update";
         if (change == u"update")
-            WhenTaskFormOpens([](TTaskForm& dialog) { dialog.DescEdit->setText(QStringLiteral("Renamed")); }, &ran);
+            WhenTaskFormOpens([](TTaskForm& dialog) { Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Renamed")); }, &ran);
         OpenContextMenu(box, box->rect().center());
         QVERIFY(ChooseFromPopup(change == u"update" ? QStringLiteral("Update...") : QStringLiteral("Delete")));
         QVERIFY(ran);
@@ -220,7 +234,7 @@ void CalendarViewsTest::changeInOnePlannerReachesTheOther()
     QCOMPARE(Shown(source), expected);
     QCOMPARE(Shown(other), expected);
     // The other planner's boxes follow too, and an edit there reaches the same record.
-    m_form->PageControl->setCurrentWidget(inWeekly ? m_form->TabSheet1 : m_form->TabSheet2);
+    Child<QTabWidget>(*m_form, "PageControl")->setCurrentWidget(inWeekly ? Child<QWidget>(*m_form, "TabSheet1") : Child<QWidget>(*m_form, "TabSheet2"));
     TPointControl* box = nullptr;
     QTRY_VERIFY((box = BoxOf(other, QStringLiteral("Stand-up"))));
     if (change != u"delete")
@@ -245,7 +259,7 @@ void CalendarViewsTest::failedWriteShowsWhatIsStored()
     QFETCH(QString, change);
     Open({TodayAt(11, QStringLiteral("Review"))}, true);
     QVERIFY(m_calendar->Store().isReadOnly());
-    TPlanner* daily = m_form->DailyPlanner;
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
     if (change == u"create") {
         CreateIn(daily, QStringLiteral("New one"));
     } else {
@@ -254,9 +268,9 @@ void CalendarViewsTest::failedWriteShowsWhatIsStored()
         bool ran = change != u"update";
         if (change == u"update")
             WhenTaskFormOpens([](TTaskForm& dialog) {
-                dialog.DescEdit->setText(QStringLiteral("Renamed"));
-                dialog.StartTimeEdit->SetText(QStringLiteral("15:00:00"));
-                dialog.EndTimeEdit->SetText(QStringLiteral("16:00:00"));
+                Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Renamed"));
+                Child<TMaskEdit>(dialog, "StartTimeEdit")->SetText(QStringLiteral("15:00:00"));
+                Child<TMaskEdit>(dialog, "EndTimeEdit")->SetText(QStringLiteral("16:00:00"));
             }, &ran);
         OpenContextMenu(box, box->rect().center());
         QVERIFY(ChooseFromPopup(change == u"update" ? QStringLiteral("Update...") : QStringLiteral("Delete")));
@@ -271,11 +285,13 @@ void CalendarViewsTest::failedWriteShowsWhatIsStored()
     const QStringList stored = {QStringLiteral("Review 11:00 - 11:45")};
     QCOMPARE(Stored(m_calendar->Store(), 15), stored);
     QCOMPARE(Shown(daily), stored);
-    QCOMPARE(Shown(m_form->WeeklyPlanner), stored);
+    QCOMPARE(Shown(Child<TPlanner>(*m_form, "WeeklyPlanner")), stored);
     // The box stands where the stored times put it.
     TPointControl* box = BoxOf(daily, QStringLiteral("Review"));
     QVERIFY(box);
     const TCellCoord start = daily->TimeToCell(Date() + EncodeTime(11, 0, 0, 0));
+    // The window opens at the working hours or the present time, whichever is later.
+    daily->SetTopRow(start.Row);
     int col = -1, row = -1;
     daily->MouseToCell(box->geometry().center().x(), box->geometry().top(), col, row);
     QCOMPARE(row, start.Row);
@@ -286,32 +302,29 @@ void CalendarViewsTest::optionsAreKeptAndRestored()
     Open({TodayAt(9, QStringLiteral("Stand-up"))});
     QSettings settings(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     m_form->AttachSettings(&settings);
-    QCOMPARE(m_form->DailyPlanner->PlannerOptions(), DefaultPlannerOptions());
+    QCOMPARE(Child<TPlanner>(*m_form, "DailyPlanner")->PlannerOptions(), DefaultPlannerOptions());
 
     bool ran = false;
-    QTimer::singleShot(0, qApp, [&ran] {
-        auto* dialog = qobject_cast<TTaskOptionsForm*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        ran = true;
-        dialog->WeekStartCbx->setCurrentIndex(5);
-        dialog->WeekEndCbx->setCurrentIndex(1);
-        dialog->DayStartEdit->SetText(QStringLiteral(" 7:15:30"));
-        dialog->DayEndEdit->SetText(QStringLiteral("19:00:00"));
-        dialog->ScaleCbx->setCurrentIndex(5);
-        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
-    });
+    WhenModalOpens<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+        Child<QComboBox>(dialog, "WeekStartCbx")->setCurrentIndex(5);
+        Child<QComboBox>(dialog, "WeekEndCbx")->setCurrentIndex(1);
+        Child<TMaskEdit>(dialog, "DayStartEdit")->SetText(QStringLiteral(" 7:15:30"));
+        Child<TMaskEdit>(dialog, "DayEndEdit")->SetText(QStringLiteral("19:00:00"));
+        Child<QComboBox>(dialog, "ScaleCbx")->setCurrentIndex(5);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    }, &ran);
     m_form->Options1Click();
     QVERIFY(ran);
     const TPlannerOptions chosen{5, 1, EncodeTime(7, 15, 30, 0), EncodeTime(19, 0, 0, 0), 60};
-    QCOMPARE(m_form->WeeklyPlanner->PlannerOptions(), chosen);
+    QCOMPARE(Child<TPlanner>(*m_form, "WeeklyPlanner")->PlannerOptions(), chosen);
     // The finish follows the new scale: the stored hour is now one row.
-    QCOMPARE(Shown(m_form->DailyPlanner), QStringList{QStringLiteral("Stand-up 09:00 - 09:00")});
+    QCOMPARE(Shown(Child<TPlanner>(*m_form, "DailyPlanner")), QStringList{QStringLiteral("Stand-up 09:00 - 09:00")});
 
     CloseMainForm(m_messages, m_form);
     OpenMainForm(m_messages, m_form);
     m_form->AttachSettings(&settings);
-    QCOMPARE(m_form->DailyPlanner->PlannerOptions(), chosen);
-    QCOMPARE(m_form->WeeklyPlanner->PlannerOptions(), chosen);
+    QCOMPARE(Child<TPlanner>(*m_form, "DailyPlanner")->PlannerOptions(), chosen);
+    QCOMPARE(Child<TPlanner>(*m_form, "WeeklyPlanner")->PlannerOptions(), chosen);
 
     // Values no planner can show fall back to their defaults, one by one.
     settings.setValue(QStringLiteral("planner/scale"), 7);
@@ -322,7 +335,7 @@ void CalendarViewsTest::optionsAreKeptAndRestored()
     m_form->AttachSettings(&settings);
     const TPlannerOptions defaults = DefaultPlannerOptions();
     const TPlannerOptions partly{defaults.WeekStart, 1, EncodeTime(7, 15, 30, 0), defaults.DayEnd, defaults.Scale};
-    QCOMPARE(m_form->DailyPlanner->PlannerOptions(), partly);
+    QCOMPARE(Child<TPlanner>(*m_form, "DailyPlanner")->PlannerOptions(), partly);
 }
 
 void CalendarViewsTest::importReportsAndShowsTheNewTasks()
@@ -342,8 +355,8 @@ void CalendarViewsTest::importReportsAndShowsTheNewTasks()
     file.close();
     m_form->ImportCalendarFile(ics);
     const QStringList expected = {QStringLiteral("Imported 15:00 - 15:45"), QStringLiteral("Stand-up 09:00 - 09:45")};
-    QCOMPARE(Shown(m_form->DailyPlanner), expected);
-    QCOMPARE(Shown(m_form->WeeklyPlanner), expected);
+    QCOMPARE(Shown(Child<TPlanner>(*m_form, "DailyPlanner")), expected);
+    QCOMPARE(Shown(Child<TPlanner>(*m_form, "WeeklyPlanner")), expected);
     const QStringList messages = m_messages->Texts();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains(QStringLiteral("1 task added")), qPrintable(messages[0]));
@@ -355,7 +368,7 @@ void CalendarViewsTest::importReportsAndShowsTheNewTasks()
     file.close();
     m_messages->Clear();
     QVERIFY_THROWS_EXCEPTION(std::exception, m_form->ImportCalendarFile(ics));
-    QCOMPARE(Shown(m_form->DailyPlanner), expected);
+    QCOMPARE(Shown(Child<TPlanner>(*m_form, "DailyPlanner")), expected);
 }
 
 void CalendarViewsTest::exportOfTheShownWeekLeavesOtherWeeksOut()

@@ -1,10 +1,15 @@
 #include "CalendarStore.h"
 #include "ChildProgram.h"
 #include "RefusedCalendars.h"
+#include "StoreTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <libical/ical.h>
 #include <memory>
+
+using namespace tolmeca;
 
 namespace {
 
@@ -15,6 +20,46 @@ tolmeca::TaskRecord Task(const char* start, int minutes, const QString& descript
     task.finish = task.start.addSecs(minutes * 60);
     task.description = description;
     return task;
+}
+
+// A time as libical reads it: UTC, in its VTIMEZONE, or local wall time.
+QString LocalText(const icaltimetype& time)
+{
+    QDateTime value;
+    if (time.is_date || (!time.zone && !icaltime_is_utc(time)))
+        value = QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute));
+    else
+        value = QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(time, time.zone ? time.zone : icaltimezone_get_utc_timezone()));
+    return value.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// Each main event of an exported calendar: UID, start, end and summary, read
+// by libical alone. An event without DTEND or DURATION lasts its whole day,
+// or no time.
+QStringList EventsReadByLibical(const QByteArray& text)
+{
+    std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> calendar(icalparser_parse_string(text.constData()), icalcomponent_free);
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
+        return {QStringLiteral("libical found no calendar")};
+    QStringList events;
+    for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); event;
+         event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
+            continue;
+        if (icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY))
+            events += QStringLiteral("libical found an error");
+        const icaltimetype start = icalcomponent_get_dtstart(event);
+        icaltimetype end = start;
+        if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY) || icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY))
+            end = icalcomponent_get_dtend(event);
+        else if (start.is_date)
+            icaltime_adjust(&end, 1, 0, 0, 0);
+        events += QStringLiteral("%1 | %2 | %3 | %4")
+                      .arg(QString::fromUtf8(icalcomponent_get_uid(event)), LocalText(start), LocalText(end),
+                           QString::fromUtf8(icalcomponent_get_summary(event)));
+    }
+    std::sort(events.begin(), events.end());
+    return events;
 }
 
 const QByteArray LineA = "2024-06-10 09:00\t2024-06-10 10:00\tStand-up\n";
@@ -31,6 +76,7 @@ private slots:
     void commands_data();
     void commands();
     void exportedCalendarImportsBackTheSame();
+    void exportOfImportedCalendarsKeepsThemWhole();
 
 private:
     QString Expand(QString argument) const;
@@ -165,6 +211,39 @@ void CommandLineTest::exportedCalendarImportsBackTheSame()
     QCOMPARE(copy.ExitCode, 0);
     QCOMPARE(copy.Output, original.Output);
     QCOMPARE(copy.Output.count('\n'), 5);
+}
+
+void CommandLineTest::exportOfImportedCalendarsKeepsThemWhole()
+{
+    const QString calendar = m_dir->filePath(QStringLiteral("imported.sqlite"));
+    const QString ics = m_dir->filePath(QStringLiteral("imported.ics"));
+    QStringList foreignLines;
+    for (const char* name : {"webcal-export.ics", "mailclient-export.ics", "phone-export.ics"}) {
+        const QString file = QStringLiteral(TOLMECA_TEST_DATA "/") + QLatin1String(name);
+        QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), calendar, QStringLiteral("import"), file}, m_dir->path())
+                     .ExitCode,
+                 0);
+        foreignLines += eventAndZoneLines(QString::fromUtf8(readBytes(file)));
+    }
+    const ChildRun run = RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), calendar, QStringLiteral("export"), ics}, m_dir->path());
+    QCOMPARE(run.ExitCode, 0);
+
+    const QByteArray exported = readBytes(ics);
+    const QStringList lines = contentLines(QString::fromUtf8(exported));
+    for (const QString& line : foreignLines)
+        QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" is missing from the export")));
+
+    QStringList stored;
+    {
+        const tolmeca::CalendarStore store(calendar);
+        for (const tolmeca::TaskRecord& task : store.all())
+            stored += QStringLiteral("%1 | %2 | %3 | %4")
+                          .arg(task.uid, task.start.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                               task.finish.toString(QStringLiteral("yyyy-MM-dd HH:mm")), task.description);
+    }
+    std::sort(stored.begin(), stored.end());
+    QCOMPARE(stored.size(), 7);
+    QCOMPARE(EventsReadByLibical(exported), stored);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QThread>
 
+using namespace tolmeca;
+
 namespace {
 
 constexpr int Rounds = 10;

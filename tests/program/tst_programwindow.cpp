@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace tolmeca;
+
 Q_DECLARE_METATYPE(RefusedCalendar)
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace tolmeca;
+
 namespace {
 
 QDateTime At(const char* text)

@@ -45,6 +45,21 @@ QStringList contentLines(const QString& text)
     return unfolded.split(u'\n', Qt::SkipEmptyParts);
 }
 
+QStringList eventAndZoneLines(const QString& text)
+{
+    QStringList kept;
+    QStringList open;
+    for (const QString& line : contentLines(text)) {
+        if (line.startsWith(QStringLiteral("BEGIN:")))
+            open += line.mid(6);
+        if (open.size() > 1 && (open[1] == u"VEVENT" || open[1] == u"VTIMEZONE"))
+            kept += line;
+        if (line.startsWith(QStringLiteral("END:")))
+            open.removeLast();
+    }
+    return kept;
+}
+
 QStringList uidsOf(const std::vector<tolmeca::TaskRecord>& tasks)
 {
     QStringList uids;

@@ -31,5 +31,9 @@ QByteArray testData(const QString& fileName);
 // The unfolded content lines of an iCalendar text.
 QStringList contentLines(const QString& text);
 
+// Every line inside the events and time zones of an iCalendar text, which
+// an export must carry on.
+QStringList eventAndZoneLines(const QString& text);
+
 // Every task's UID, in the order given.
 QStringList uidsOf(const std::vector<tolmeca::TaskRecord>& tasks);

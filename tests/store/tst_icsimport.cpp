@@ -3,6 +3,7 @@
 #include "StoreError.h"
 #include "StoreTestSupport.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <libical/ical.h>
@@ -27,23 +28,6 @@ QByteArray versionOf(const char* sequence, const char* lastModified, const char*
                     + "SUMMARY:" + summary + "\nEND:VEVENT\n");
 }
 
-// Every line of the events and time zones, which an export must carry on.
-QStringList eventAndZoneLines(const QString& text)
-{
-    QStringList kept;
-    QStringList open;
-    for (const QString& line : contentLines(text)) {
-        if (line.startsWith(QStringLiteral("BEGIN:")))
-            open += line.mid(6);
-        const bool inside = !open.isEmpty() && open.size() > 1 && (open[1] == u"VEVENT" || open[1] == u"VTIMEZONE");
-        if (inside)
-            kept += line;
-        if (line.startsWith(QStringLiteral("END:")))
-            open.removeLast();
-    }
-    return kept;
-}
-
 QStringList describe(const std::vector<TaskRecord>& tasks)
 {
     QStringList lines;
@@ -65,11 +49,13 @@ private slots:
     void importsExporterStyles_data();
     void importsExporterStyles();
     void keepsEscapedAndFoldedText();
+    void foldInsideACharacter();
     void newerVersionReplaces_data();
     void newerVersionReplaces();
     void refusesMalformed_data();
     void refusesMalformed();
-    void refusesHugeFile();
+    void refusesJunkFiles_data();
+    void refusesJunkFiles();
     void exportRoundTrip();
     void exportedTimesMeanTheSameElsewhere();
     void exportsRange();
@@ -147,6 +133,15 @@ void TestIcsImport::keepsEscapedAndFoldedText()
     QCOMPARE(review.notes, QStringLiteral("Agenda:\n1. Mock-ups\n2. Budget, risks"));
     QVERIFY(review.isPrivate);
     QCOMPARE(review.priority, PriorityHigh);
+}
+
+// Folding counts octets, and simple writers cut a character's UTF-8 bytes
+// apart; unfolding joins them again.
+void TestIcsImport::foldInsideACharacter()
+{
+    CalendarStore store(path("calendar"));
+    store.importCalendar(calendar("BEGIN:VEVENT\nUID:fold@test\nDTSTART:20240610T090000Z\nSUMMARY:Caf\xc3\n \xa9 au lait\nEND:VEVENT\n"));
+    QCOMPARE(store.find(QStringLiteral("fold@test"))->description, QStringLiteral("Caf\u00e9 au lait"));
 }
 
 void TestIcsImport::newerVersionReplaces_data()
@@ -240,23 +235,53 @@ void TestIcsImport::refusesMalformed()
     QCOMPARE(describe(store.all()), before);
 }
 
-void TestIcsImport::refusesHugeFile()
+void TestIcsImport::refusesJunkFiles_data()
 {
-    const QString junk = path("junk.ics");
-    {
-        QFile file(junk);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(50 * 1024 * 1024));
+    QTest::addColumn<QString>("file"); // made by the test when it is not a path
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("50 MB of zeros") << "zeros" << "too large to be a calendar (50 MB; at most 16 MB)";
+    QTest::newRow("a device that never ends") << "/dev/zero" << "too large to be a calendar (more than 16 MB)";
+    QTest::newRow("15 MB of random text") << "random" << "line 1: not an iCalendar content line";
+    QTest::newRow("15 MB of events, the last line broken") << "events" << "not an iCalendar content line (broken line folding?): \"truncat";
+}
+
+void TestIcsImport::refusesJunkFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+
+    constexpr qint64 Size = 15 * 1024 * 1024;
+    QByteArray bytes;
+    if (file == u"random") {
+        QRandomGenerator random(7);
+        bytes.resize(Size);
+        for (char& c : bytes)
+            c = char(' ' + random.bounded(95));
+    } else if (file == u"events") {
+        bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+        for (int i = 0; bytes.size() < Size; ++i)
+            bytes += "BEGIN:VEVENT\r\nUID:junk-" + QByteArray::number(i) + "@test\r\nDTSTART:20240610T090000Z\r\nSUMMARY:Event "
+                     + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+        bytes += "truncat";
+    }
+    if (file == u"zeros" || !bytes.isEmpty()) {
+        QFile junk(path("junk.ics"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        QVERIFY(file == u"zeros" ? junk.resize(50 * 1024 * 1024) : junk.write(bytes) == bytes.size());
+        file = junk.fileName();
     }
     CalendarStore store(path("calendar"));
+    store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/phone-export.ics"));
+    const QStringList before = describe(store.all());
     try {
-        store.importFile(junk);
-        QFAIL("50 MB were imported");
+        store.importFile(file);
+        QFAIL("junk was imported");
     } catch (const StoreError& error) {
-        QVERIFY2(error.message().contains(QStringLiteral("too large to be a calendar (50 MB; at most 16 MB)")),
-                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY2(error.message().endsWith(QStringLiteral("Nothing was imported.")), qPrintable(error.message()));
     }
-    QCOMPARE(store.count(), 0);
+    QCOMPARE(describe(store.all()), before);
 }
 
 void TestIcsImport::exportRoundTrip()
@@ -288,7 +313,7 @@ void TestIcsImport::exportRoundTrip()
     for (const QString& line : foreignLines)
         QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" is missing from the export")));
 
-    IcalComponentPtr parsed = parseWithLibical(exported);
+    IcalComponentPtr parsed = parseWithLibical(exported.toUtf8());
     QVERIFY(parsed);
     QVERIFY(!libicalError(parsed.get()).has_value());
     QCOMPARE(icalcomponent_count_components(parsed.get(), ICAL_VEVENT_COMPONENT), int(original.size()) + 1); // and the override

@@ -2,6 +2,8 @@
 
 #include "FormatSettings.h"
 
+namespace tolmeca {
+
 // Day-month-year dates while it lives, however the machine is set, so that
 // tests can write dates as the program shows them.
 class DateFormatScope
@@ -19,3 +21,5 @@ public:
 private:
     TFormatSettings m_saved;
 };
+
+} // namespace tolmeca

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QTest>
 
+namespace tolmeca {
+
 void OpenContextMenu(QWidget* target, const QPoint& pos)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
@@ -14,12 +16,29 @@ void OpenContextMenu(QWidget* target, const QPoint& pos)
 bool ChooseFromPopup(const QString& caption)
 {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu)
+    QAction* action = menu ? FindAction(menu, caption) : nullptr;
+    if (!action)
         return false;
-    for (QAction* action : menu->actions())
-        if (action->text() == caption) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            return true;
-        }
-    return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    return true;
 }
+
+QAction* FindAction(const QMenu* menu, const QString& caption)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions)
+        if (action->text() == caption)
+            return action;
+    return nullptr;
+}
+
+void ChooseFromMenu(QMenu* menu, const QString& caption)
+{
+    QVERIFY(menu->isVisible());
+    QAction* action = FindAction(menu, caption);
+    QVERIFY2(action, qPrintable(caption));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QVERIFY(!menu->isVisible());
+}
+
+} // namespace tolmeca

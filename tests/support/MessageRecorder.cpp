@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+namespace tolmeca {
+
 MessageRecorder::MessageRecorder()
 {
     m_previous = SetMessageSink([this](TMessageKind kind, const QString& text) { m_messages.append({kind, text}); });
@@ -25,3 +27,5 @@ QStringList ShownMessages(const MessageRecorder& recorder)
     QCoreApplication::processEvents();
     return recorder.Texts();
 }
+
+} // namespace tolmeca

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace tolmeca {
+
 // Records the messages meant for the user while it lives, instead of showing
 // message boxes.
 class MessageRecorder
@@ -34,3 +36,5 @@ private:
 // The texts recorded once the messages that are shown from the event loop
 // have come too.
 QStringList ShownMessages(const MessageRecorder& recorder);
+
+} // namespace tolmeca

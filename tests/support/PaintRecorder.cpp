@@ -4,6 +4,8 @@
 #include <QTextItem>
 #include <QWidget>
 
+namespace tolmeca {
+
 class RecordingEngine : public QPaintEngine
 {
 public:
@@ -71,3 +73,5 @@ std::unique_ptr<PaintRecorder> PaintRecorder::Render(QWidget* widget)
     widget->render(recorder.get(), QPoint(), QRegion(), QWidget::DrawChildren);
     return recorder;
 }
+
+} // namespace tolmeca

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace tolmeca {
+
 // A paint device that keeps the texts drawn on it, with their fonts and
 // places, so that a test can check what was asked to be drawn rather than
 // glyph pixels.
@@ -42,3 +44,5 @@ private:
     QList<Text> m_texts;
     std::unique_ptr<QPaintEngine> m_engine;
 };
+
+} // namespace tolmeca

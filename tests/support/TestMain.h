@@ -11,11 +11,11 @@
 #define TOLMECA_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
-        TApplication app(argc, argv);                                                              \
+        tolmeca::TApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         /* A message box would wait for a person; outside a recorder's scope */                   \
         /* messages go to the log. */                                                              \
-        SetMessageSink([](TMessageKind, const QString& text) { qWarning("message: %s", qPrintable(text)); }); \
+        tolmeca::SetMessageSink([](tolmeca::TMessageKind, const QString& text) { qWarning("message: %s", qPrintable(text)); }); \
         TestClass test;                                                                            \
         const int result = QTest::qExec(&test, argc, argv);                                        \
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);                       \

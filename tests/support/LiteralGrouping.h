@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace tolmeca {
+
 // The grouping as first written: every member of a growing group is compared
 // with every task not yet grouped. Quadratic; kept as the reference that the
 // fast grouping must match group for group and member for member.
@@ -30,3 +32,5 @@ inline std::vector<std::vector<int>> LiteralGroupOverlappingTasks(const std::vec
     }
     return groups;
 }
+
+} // namespace tolmeca

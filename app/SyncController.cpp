@@ -1,0 +1,172 @@
+#include "SyncController.h"
+
+#include "Application.h"
+#include "Calendar.h"
+#include "DavClient.h"
+#include "PasswordVault.h"
+#include "SyncError.h"
+#include "SyncSettings.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QSettings>
+#include <QThread>
+#include <QTime>
+
+namespace tolmeca {
+
+namespace {
+
+constexpr int ReloadRetryMs = 100;
+
+QString Changes(int count)
+{
+    return count == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(count);
+}
+
+} // namespace
+
+TSyncController::TSyncController(TCalendar& calendar, QSettings& settings, TPasswordVault& vault, QWidget* window, TIntervals intervals)
+    : m_calendar(calendar), m_settings(settings), m_vault(vault), m_window(window), m_intervals(intervals)
+{
+    m_afterChange.setSingleShot(true);
+    connect(&m_afterChange, &QTimer::timeout, this, [this] { Begin(false); });
+    connect(&m_every, &QTimer::timeout, this, [this] { Begin(false); });
+    m_calendar.OnStored = [this] { m_afterChange.start(m_intervals.AfterChangeMs); };
+}
+
+TSyncController::~TSyncController()
+{
+    m_calendar.OnStored = nullptr;
+    if (m_thread) {
+        m_engine->cancel();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void TSyncController::Start()
+{
+    m_every.start(m_intervals.EveryMs);
+    QTimer::singleShot(m_intervals.AtStartMs, this, [this] { Begin(false); });
+}
+
+void TSyncController::SyncNow()
+{
+    Begin(true);
+}
+
+void TSyncController::AccountChanged()
+{
+    SetState({});
+    Begin(true);
+}
+
+void TSyncController::SetState(const QString& state)
+{
+    emit StateChanged(state);
+}
+
+void TSyncController::Begin(bool interactive)
+{
+    if (m_thread) {
+        m_again = true;
+        m_interactive |= interactive;
+        return;
+    }
+    SyncAccount account = ReadSyncAccount(m_settings);
+    if (account.server.isEmpty())
+        return;
+    std::optional<QString> password = m_vault.Read(PasswordKey(account));
+    if (!password) {
+        if (!interactive) {
+            SetState(QStringLiteral("Sync waits for the password: File > Sync now"));
+            return;
+        }
+        QString why = QStringLiteral("Password of %1 on %2:").arg(account.user, account.server.host());
+        if (!m_vault.KeyringProblem().isEmpty())
+            why = m_vault.KeyringProblem() + QStringLiteral("\n\n") + why;
+        bool ok = false;
+        const QString typed = QInputDialog::getText(m_window, QStringLiteral("Calendar password"), why, QLineEdit::Password, {}, &ok);
+        if (!ok) {
+            SetState(QStringLiteral("Sync waits for the password: File > Sync now"));
+            return;
+        }
+        m_vault.Write(PasswordKey(account), typed);
+        password = typed;
+    }
+    account.password = *password;
+    m_interactive = interactive;
+    m_engine = std::make_unique<SyncEngine>(m_calendar.Store().path(), account);
+    m_report.reset();
+    m_error.reset();
+    m_otherError.clear();
+    SetState(QStringLiteral("Syncing..."));
+    SyncEngine* engine = m_engine.get();
+    m_thread = QThread::create([this, engine] {
+        try {
+            m_report = std::make_unique<SyncReport>(engine->run());
+        } catch (const SyncError& error) {
+            m_error = std::make_unique<SyncError>(error);
+        } catch (const std::exception& error) {
+            m_otherError = QString::fromUtf8(error.what());
+        }
+    });
+    connect(m_thread, &QThread::finished, this, &TSyncController::End);
+    m_thread->start();
+}
+
+void TSyncController::End()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_engine.reset();
+    const QString path = m_calendar.Store().path();
+    if (m_report) {
+        QString state = QStringLiteral("Synced %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+        if (m_report->conflicts > 0)
+            state += QStringLiteral(", %1: see the tasks marked (conflicted copy)")
+                         .arg(m_report->conflicts == 1 ? QStringLiteral("1 conflict") : QStringLiteral("%1 conflicts").arg(m_report->conflicts));
+        SetState(state);
+        if (m_report->received > 0 || m_report->removedHere > 0 || m_report->conflicts > 0)
+            ReloadWhenFree();
+    } else if (m_error && m_error->kind() == SyncError::Kind::Offline) {
+        SetState(QStringLiteral("Offline: %1 waiting").arg(Changes(waitingSyncChanges(path))));
+    } else if (m_error && m_error->kind() == SyncError::Kind::Untrusted && m_interactive) {
+        SetState(QStringLiteral("Sync stopped: the server's certificate is not trusted"));
+        const auto answer = QMessageBox::question(
+            m_window, QStringLiteral("Untrusted certificate"),
+            m_error->message() + QStringLiteral("\n\nTrust this certificate from now on? Only say yes if the fingerprint is your server's."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            SyncAccount account = ReadSyncAccount(m_settings);
+            account.trustedCertificates << m_error->fingerprint();
+            WriteSyncAccount(m_settings, account);
+            m_again = true;
+        }
+    } else if (m_error && m_error->kind() == SyncError::Kind::Cancelled) {
+        SetState({});
+    } else {
+        const QString why = m_error ? m_error->message() : m_otherError;
+        SetState(QStringLiteral("Sync failed: %1 (%2 waiting)").arg(why, Changes(waitingSyncChanges(path))));
+    }
+    if (m_again) {
+        m_again = false;
+        Begin(m_interactive);
+    }
+}
+
+void TSyncController::ReloadWhenFree()
+{
+    // A reload frees every task box, so it waits while a dialog or a menu,
+    // which may belong to one of them, is open.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(ReloadRetryMs, this, &TSyncController::ReloadWhenFree);
+        return;
+    }
+    HandleErrors([this] { m_calendar.Reload(); });
+}
+
+} // namespace tolmeca

@@ -1,0 +1,417 @@
+#include "PlannerDrag.h"
+
+#include "Application.h"
+#include "Colors.h"
+#include "Planner.h"
+#include "PointControl.h"
+#include "TaskItems.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolmeca {
+
+namespace {
+
+constexpr int OutlineWidth = 2;
+constexpr int ScrollIntervalMs = 60;
+// How near the pointer must come to the header row or the bottom edge for the
+// grid to scroll: less than a row, so that every shown row can take a drop.
+constexpr int ScrollZone = 6;
+
+} // namespace
+
+TDateTime ShiftTime(TDateTime value, int days, int minutes)
+{
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeTime(value, hour, minute, second, msec);
+    int total = hour * 60 + minute + minutes;
+    const int dayShift = static_cast<int>(std::floor(total / 1440.0));
+    total -= dayShift * 1440;
+    const int day = DateOf(value) + days + dayShift;
+    const TDateTime time = EncodeTime(total / 60, total % 60, second, msec);
+    // Before 30 December 1899 the whole days count down, the time of day still up.
+    return day < 0 ? day - time : day + time;
+}
+
+bool SameTime(TDateTime a, TDateTime b)
+{
+    constexpr double HalfMillisecond = 0.5 / 86400000.0;
+    return std::abs(a - b) < HalfMillisecond;
+}
+
+TPlannerDrag::TPlannerDrag(TPlanner* planner) : QObject(planner), m_planner(planner)
+{
+    planner->installEventFilter(this);
+    planner->viewport()->installEventFilter(this);
+    for (QWidget*& edge : m_edges) {
+        edge = new QWidget(planner->viewport());
+        edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        edge->setAutoFillBackground(true);
+        QPalette palette = edge->palette();
+        palette.setColor(QPalette::Window, clActiveCaption(planner));
+        edge->setPalette(palette);
+        edge->hide();
+    }
+    m_scrollTimer.setInterval(ScrollIntervalMs);
+    connect(&m_scrollTimer, &QTimer::timeout, this, [this] { HandleErrorsLater([this] { AutoScroll(); }); });
+}
+
+TPlannerDrag::~TPlannerDrag()
+{
+    if (m_overrideCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+void TPlannerDrag::Watch(TPointControl* box)
+{
+    box->installEventFilter(this);
+    // The pointer over an edge shows the resize cursor before any press.
+    box->setMouseTracking(true);
+}
+
+QRect TPlannerDrag::Outline() const
+{
+    return m_edges[0]->isVisible() ? m_outline : QRect();
+}
+
+TPlannerDrag::THold TPlannerDrag::HoldAt(const TPointControl* box, const QPoint& pos) const
+{
+    if (!box->Item || !box->rect().contains(pos))
+        return THold::None;
+    // Only an edge that is the task's own start or finish resizes it, not
+    // the edge of a day it runs through or the cut of a scrolled-away start.
+    const TTaskObject& task = *box->Item->Task;
+    const int day = DateOf(m_planner->ColDate(box->Col));
+    const int startRow = m_planner->TimeToCell(task.Start).Row;
+    const bool startShown = DateOf(task.Start) == day && startRow >= m_planner->TopRow();
+    const bool finishShown = DateOf(task.Finish) == day;
+    if (pos.y() < EdgeGrip && startShown)
+        return THold::Start;
+    if (pos.y() >= box->height() - EdgeGrip && finishShown)
+        return THold::Finish;
+    return THold::Move;
+}
+
+bool TPlannerDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    bool handled = false;
+    HandleErrorsLater([&] {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (auto* box = qobject_cast<TPointControl*>(watched))
+                handled = Press(box, static_cast<QMouseEvent*>(event));
+            else if (m_dragging) {
+                Cancel();
+                handled = true;
+            }
+            break;
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_hold != THold::None && (mouse->buttons() & Qt::LeftButton))
+                handled = MoveTo(mouse);
+            else if (mouse->buttons() == Qt::NoButton)
+                if (auto* box = qobject_cast<TPointControl*>(watched))
+                    Hover(box, mouse->position().toPoint());
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            handled = Release(static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            if (!m_dragging || watched != m_planner)
+                break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape) {
+                Cancel();
+                handled = true;
+            } else if (key->key() == Qt::Key_Control) {
+                UpdateCursor(key->modifiers());
+            }
+            break;
+        }
+        case QEvent::FocusOut:
+            if (watched == m_planner && m_dragging)
+                Cancel();
+            break;
+        default:
+            break;
+        }
+    });
+    return handled;
+}
+
+bool TPlannerDrag::Press(TPointControl* box, QMouseEvent* event)
+{
+    if (m_dragging) {
+        Cancel();
+        return true;
+    }
+    m_hold = THold::None;
+    if (event->button() != Qt::LeftButton || !box->Item)
+        return false;
+    const THold hold = HoldAt(box, event->position().toPoint());
+    if (hold == THold::None)
+        return false;
+    const QPoint pos = m_planner->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+    int col = -1, row = -1;
+    m_planner->MouseToCell(pos.x(), pos.y(), col, row);
+    if (row < m_planner->FixedRows())
+        return false;
+    m_hold = hold;
+    m_item = box->Item;
+    m_box = box;
+    m_pressGlobal = event->globalPosition().toPoint();
+    m_pressRow = row;
+    m_pressCol = box->Col;
+    m_start = m_item->Task->Start;
+    m_finish = m_item->Task->Finish;
+    // Keys such as Esc come to the planner while the box is held.
+    if (m_planner->focusPolicy() != Qt::NoFocus)
+        m_planner->setFocus(Qt::MouseFocusReason);
+    return false;
+}
+
+bool TPlannerDrag::MoveTo(QMouseEvent* event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (!m_dragging) {
+        if ((global - m_pressGlobal).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        Start();
+    }
+    UpdateCursor(event->modifiers());
+    Follow(m_planner->viewport()->mapFromGlobal(global));
+    return true;
+}
+
+void TPlannerDrag::Start()
+{
+    m_dragging = true;
+    m_columnDays.clear();
+    for (int c = 2; c < m_planner->ColCount(); ++c)
+        m_columnDays.push_back(DateOf(m_planner->ColDate(c)));
+    for (QWidget* edge : m_edges)
+        edge->raise();
+}
+
+bool TPlannerDrag::Release(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_hold == THold::None)
+        return false;
+    if (!m_dragging) {
+        m_hold = THold::None;
+        return false;
+    }
+    const QPoint pos = m_planner->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+    TDateTime start = 0, finish = 0;
+    int col = 0;
+    const bool onSlots = Target(pos, start, finish, col);
+    TTaskItem* item = m_item;
+    const TDateTime pressStart = m_start;
+    const TDateTime pressFinish = m_finish;
+    const bool copy = m_hold == THold::Move && (event->modifiers() & Qt::ControlModifier);
+    Finish();
+    if (!onSlots || (!copy && SameTime(start, pressStart) && SameTime(finish, pressFinish)))
+        return true;
+    // A handler that ran while the button was down may have taken the task away.
+    const auto& list = m_planner->Items().List();
+    const bool kept = std::any_of(list.begin(), list.end(), [item](const auto& each) { return each.get() == item; });
+    if (kept && SameTime(item->Task->Start, pressStart) && SameTime(item->Task->Finish, pressFinish))
+        m_planner->MoveTask(*item, start, finish, copy);
+    return true;
+}
+
+void TPlannerDrag::Cancel()
+{
+    Finish();
+}
+
+void TPlannerDrag::Finish()
+{
+    m_dragging = false;
+    m_hold = THold::None;
+    m_item = nullptr;
+    m_box = nullptr;
+    m_scrollTimer.stop();
+    HideOutline();
+    if (m_overrideCursor) {
+        QApplication::restoreOverrideCursor();
+        m_overrideCursor = false;
+    }
+}
+
+void TPlannerDrag::Hover(TPointControl* box, const QPoint& pos)
+{
+    const THold hold = HoldAt(box, pos);
+    if (hold == THold::Start || hold == THold::Finish)
+        box->setCursor(Qt::SizeVerCursor);
+    else
+        box->unsetCursor();
+}
+
+void TPlannerDrag::UpdateCursor(Qt::KeyboardModifiers modifiers)
+{
+    Qt::CursorShape shape = Qt::SizeVerCursor;
+    if (m_hold == THold::Move)
+        shape = (modifiers & Qt::ControlModifier) ? Qt::DragCopyCursor : Qt::DragMoveCursor;
+    if (!m_overrideCursor) {
+        QApplication::setOverrideCursor(shape);
+        m_overrideCursor = true;
+    } else if (QApplication::overrideCursor()->shape() != shape) {
+        QApplication::changeOverrideCursor(shape);
+    }
+}
+
+void TPlannerDrag::Follow(const QPoint& pos)
+{
+    m_lastPos = pos;
+    TDateTime start = 0, finish = 0;
+    int col = 0;
+    if (Target(pos, start, finish, col))
+        ShowOutline(start, finish, col);
+    else
+        HideOutline();
+    if (ScrollDirection(pos) == 0) {
+        m_scrollTimer.stop();
+    } else if (!m_scrollTimer.isActive()) {
+        m_scrollTimer.start();
+        AutoScroll();
+    }
+}
+
+int TPlannerDrag::ScrollDirection(const QPoint& pos) const
+{
+    const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
+    if (pos.y() < pitch * m_planner->FixedRows() + ScrollZone && m_planner->TopRow() > m_planner->FixedRows())
+        return -1;
+    if (pos.y() >= m_planner->ClientHeight() - ScrollZone && m_planner->TopRow() < m_planner->MaxTopRow())
+        return 1;
+    return 0;
+}
+
+void TPlannerDrag::AutoScroll()
+{
+    const int direction = m_dragging ? ScrollDirection(m_lastPos) : 0;
+    if (direction == 0) {
+        m_scrollTimer.stop();
+        return;
+    }
+    m_planner->SetTopRow(m_planner->TopRow() + direction);
+    TDateTime start = 0, finish = 0;
+    int col = 0;
+    if (Target(m_lastPos, start, finish, col))
+        ShowOutline(start, finish, col);
+}
+
+bool TPlannerDrag::Target(const QPoint& pos, TDateTime& start, TDateTime& finish, int& col) const
+{
+    if (pos.x() < 0 || pos.y() < 0 || pos.x() >= m_planner->ClientWidth() || pos.y() >= m_planner->ClientHeight())
+        return false;
+    int row = -1;
+    m_planner->MouseToCell(pos.x(), pos.y(), col, row);
+    if (col < 2 || row < m_planner->FixedRows())
+        return false;
+    const int minutes = (row - m_pressRow) * m_planner->PlannerOptions().Scale;
+    switch (m_hold) {
+    case THold::Move: {
+        const int days = m_planner->PlannerType() == ptWeekly ? col - m_pressCol : 0;
+        start = ShiftTime(m_start, days, minutes);
+        finish = ShiftTime(m_finish, days, minutes);
+        col = m_pressCol + days;
+        break;
+    }
+    case THold::Start:
+        // The start of the last row: a task keeps at least that row.
+        start = std::min(ShiftTime(m_start, 0, minutes), m_finish);
+        finish = m_finish;
+        col = m_pressCol;
+        break;
+    case THold::Finish:
+        start = m_start;
+        finish = std::max(ShiftTime(m_finish, 0, minutes), m_start);
+        col = m_pressCol;
+        break;
+    case THold::None:
+        return false;
+    }
+    return col >= 2 && col < m_planner->ColCount();
+}
+
+void TPlannerDrag::ShowOutline(TDateTime start, TDateTime finish, int col)
+{
+    const size_t index = static_cast<size_t>(col - 2);
+    if (index >= m_columnDays.size()) {
+        HideOutline();
+        return;
+    }
+    const int day = m_columnDays[index];
+    const int fixedRows = m_planner->FixedRows();
+    const int startRow = DateOf(start) == day ? m_planner->TimeToCell(start).Row : fixedRows;
+    const int finishRow = DateOf(finish) == day ? m_planner->TimeToCell(finish).Row : m_planner->RowCount() - 1;
+    const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
+    const int top = std::max(pitch * (startRow - m_planner->TopRow() + fixedRows), pitch * fixedRows);
+    const int bottom = std::min(pitch * (finishRow - m_planner->TopRow() + fixedRows + 1), m_planner->ClientHeight());
+    int left = 10;
+    for (int c = 0; c < col; ++c)
+        left += m_planner->ColWidths(c);
+    const QRect outline(left, top, std::max(0, m_planner->ColWidths(col) - 10), bottom - top);
+    if (outline.height() <= 0) {
+        HideOutline();
+        return;
+    }
+    if (outline == m_outline && m_edges[0]->isVisible())
+        return;
+    m_outline = outline;
+    const int w = outline.width(), h = outline.height(), t = OutlineWidth;
+    m_edges[0]->setGeometry(outline.x(), outline.y(), w, t);
+    m_edges[1]->setGeometry(outline.x(), outline.y() + h - t, w, t);
+    m_edges[2]->setGeometry(outline.x(), outline.y(), t, h);
+    m_edges[3]->setGeometry(outline.x() + w - t, outline.y(), t, h);
+    for (QWidget* edge : m_edges)
+        edge->show();
+}
+
+void TPlannerDrag::HideOutline()
+{
+    for (QWidget* edge : m_edges)
+        edge->hide();
+}
+
+
+bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy)
+{
+    TTaskObject* task = item.Task.get();
+    if (OnMoveTask) {
+        if (!OnMoveTask(this, task, newStart, newFinish, copy))
+            return false;
+    } else if (copy) {
+        std::unique_ptr<TTaskObject> twin = CreateTask();
+        if (!twin)
+            return false;
+        twin->Start = newStart;
+        twin->Finish = newFinish;
+        std::vector<std::unique_ptr<TTaskObject>> tasks;
+        tasks.push_back(std::move(twin));
+        m_items->AddTasks(std::move(tasks));
+        return true;
+    } else {
+        task->Start = newStart;
+        task->Finish = newFinish;
+    }
+    // The handler may have replaced every task; the item is looked for again.
+    for (const auto& each : m_items->List())
+        if (each.get() == &item && !copy)
+            ClearTaskItemPoints(item);
+    m_items->TasksChanged();
+    if (HandleAllocated() && ParentHandleAllocated())
+        m_items->Arrange();
+    return true;
+}
+
+} // namespace tolmeca
