@@ -149,38 +149,50 @@ def check(start):
 
     context = GLib.MainContext.default()
 
-    def await_event(what, name, seconds=10):
+    def focused_last():
+        names = [source for kind, source in events if kind in ("focus:", "object:state-changed:focused")]
+        return names[-1] if names else None
+
+    def pump(seconds):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             while context.pending():
                 context.iteration(False)
-            for kind, source in events:
-                if source == name and kind in ("focus:", "object:state-changed:focused"):
-                    return
-            time.sleep(0.05)
-        raise Failed("no focus event on %r after %s; heard %r" % (name, what, events))
+            time.sleep(0.02)
+
+    # A screen reader speaks what the last focus event names, so the step's
+    # slot or task has to be last, and stay so.
+    def await_focus(what, name, seconds=10):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and focused_last() != name:
+            pump(0.05)
+        pump(0.3)
+        if focused_last() != name:
+            raise Failed("after %s the focus events end on %r, not on %r; heard %r"
+                         % (what, focused_last(), name, events))
 
     def xdotool(*arguments):
         subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
-    # A click where AT-SPI says the slot is: its place on the screen is right too.
-    extents = slot.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # A click where AT-SPI says the slot above the task is: its place on the
+    # screen is right too.
+    before = start - datetime.timedelta(minutes=ROW_MINUTES)
+    above = table.getChildAtIndex(row - 1)
+    extents = above.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     if extents.width <= 0 or extents.height <= 0:
-        raise Failed("the slot at the task's start has no place on the screen: %r" % (extents,))
+        raise Failed("the slot above the task has no place on the screen: %r" % (extents,))
     xdotool("mousemove", extents.x + extents.width // 2, extents.y + extents.height // 2, "click", "1")
-    await_event("a click on it", slot_name(start))
+    await_focus("a click on it", slot_name(before))
 
     del events[:]
     xdotool("key", "Down")
-    following = start + datetime.timedelta(minutes=ROW_MINUTES)
-    await_event("the Down key", slot_name(following))
-    focused = table.getChildAtIndex(row + 1)
-    if not focused.getState().contains(pyatspi.STATE_FOCUSED):
-        raise Failed("the slot below is not focused after the Down key")
+    await_focus("the Down key", slot_name(start))
+    if not slot.getState().contains(pyatspi.STATE_FOCUSED):
+        raise Failed("the slot at the task's start is not focused after the Down key")
 
     del events[:]
     xdotool("key", "Tab")
-    await_event("the Tab key", box_name(start))
+    await_focus("the Tab key", box_name(start))
     if not box.getState().contains(pyatspi.STATE_SELECTED):
         raise Failed("the task box is not selected after the Tab key")
 
