@@ -7,7 +7,7 @@ reader does.
                                                 that DISPLAY and
                                                 DBUS_SESSION_BUS_ADDRESS name
 
-The task lies today at the time the daily planner scrolls to at the start
+The task lies today near the time the daily planner scrolls to at the start
 (working hours or now, whichever is later), so its box is in sight whenever
 the test runs.
 """
@@ -29,7 +29,11 @@ TASK_ROWS = 6
 
 def task_start():
     now = datetime.datetime.now()
-    start = now.replace(minute=now.minute - now.minute % ROW_MINUTES, second=0, microsecond=0)
+    # A row below the present one: the planner shows a row above the present
+    # time, and the checks click the row above the task, which stays in sight
+    # even when the clock passes into the next row before Tolmeca starts.
+    start = now.replace(minute=now.minute - now.minute % ROW_MINUTES, second=0, microsecond=0) \
+        + datetime.timedelta(minutes=ROW_MINUTES)
     # The box keeps clear of midnight, so its name has no day in it.
     return min(max(start, now.replace(hour=9, minute=0, second=0, microsecond=0)),
                now.replace(hour=22, minute=0, second=0, microsecond=0))

@@ -75,9 +75,10 @@ export DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
 /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$work/accessibility-bus.log" &
 pids+=($!)
 launcher=$!
-for _ in $(seq 100); do
+for attempt in $(seq 100); do
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
   kill -0 "$launcher" 2>/dev/null || { echo "FAIL: the accessibility bus launcher ended at once"; exit 1; }
+  [ "$attempt" -lt 100 ] || { echo "FAIL: no accessibility bus within 10 seconds"; exit 1; }
   sleep 0.1
 done
 # The accessibility bus's own daemon is the launcher's child; it goes after
@@ -94,5 +95,8 @@ QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   "$tolmeca" --calendar "$work/calendar.sqlite" 2>"$work/tolmeca.log" &
 pids+=($!)
 
-# Well within the test's own time limit, so that the cleanup above runs.
-timeout 60 $python "$checks" check "$work/task.ics"
+# Well within the test's own time limit, so that the cleanup above runs;
+# waited for in the background so that a signal stops it at once too.
+timeout 60 $python "$checks" check "$work/task.ics" &
+pids+=($!)
+wait $!
