@@ -81,9 +81,9 @@ for attempt in $(seq 100); do
   [ "$attempt" -lt 100 ] || { echo "FAIL: no accessibility bus within 10 seconds"; exit 1; }
   sleep 0.1
 done
-# The accessibility bus's own daemon is the launcher's child; it goes after
-# the registry and before the launcher.
-pids+=($(pgrep -P "$launcher" dbus-daemon || true))
+# The accessibility bus's own daemon (dbus-daemon or dbus-broker) is the
+# launcher's child; it goes after the registry and before the launcher.
+pids+=($(pgrep -P "$launcher" || true))
 
 /usr/libexec/at-spi2-registryd >"$work/registry.log" 2>&1 &
 pids+=($!)
