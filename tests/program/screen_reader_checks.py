@@ -197,6 +197,8 @@ def check(start):
     del events[:]
     xdotool("key", "Tab")
     await_focus("the Tab key", box_name(start))
+    if ("object:state-changed:selected", box_name(start)) not in events:
+        raise Failed("no selection event on the task box after the Tab key; heard %r" % (events,))
     if not box.getState().contains(pyatspi.STATE_SELECTED):
         raise Failed("the task box is not selected after the Tab key")
 
