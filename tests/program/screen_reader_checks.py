@@ -202,6 +202,13 @@ def check(start):
     if not box.getState().contains(pyatspi.STATE_SELECTED):
         raise Failed("the task box is not selected after the Tab key")
 
+    # Closed the way a screen reader user would, so that Tolmeca ends by
+    # itself and what it leaves behind is checked on its way out.
+    close = pyatspi.findDescendant(app, lambda a: a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == "Close")
+    if close is None:
+        raise Failed("no menu item named 'Close'")
+    close.queryAction().doAction(0)
+
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "write-task":

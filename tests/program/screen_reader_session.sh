@@ -94,9 +94,19 @@ QT_QPA_PLATFORM=offscreen "$tolmeca" --calendar "$work/calendar.sqlite" import "
 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   "$tolmeca" --calendar "$work/calendar.sqlite" 2>"$work/tolmeca.log" &
 pids+=($!)
+window=$!
 
 # Well within the test's own time limit, so that the cleanup above runs;
 # waited for in the background so that a signal stops it at once too.
 timeout 60 $python "$checks" check "$work/task.ics" &
 pids+=($!)
 wait $!
+
+# The checks close the window last; a fault or leak found as Tolmeca ends
+# fails the test.
+for attempt in $(seq 100); do
+  kill -0 "$window" 2>/dev/null || break
+  [ "$attempt" -lt 100 ] || { echo "FAIL: Tolmeca did not end within 10 seconds of File, Close"; exit 1; }
+  sleep 0.1
+done
+wait "$window" || { echo "FAIL: Tolmeca ended with status $?"; exit 1; }
