@@ -141,6 +141,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void SelectionChanged() override;
@@ -150,6 +151,9 @@ private:
     void PaintNowLine();
     // Tells assistive technology which task is selected now.
     void TaskSelectionChanged();
+    // Tells assistive technology that the slot or the task the keys act on
+    // has the focus.
+    void AnnounceFocus();
     bool StepTask(bool next);
     void EditTask(TTaskItem& item);
     struct TAxisPaintInfo;

@@ -275,17 +275,37 @@ QString TPlanner::TaskTimesText(const TTaskObject& task) const
            + tolmeca::DayText(end) + QLatin1Char(' ') + tolmeca::ClockText(end);
 }
 
+void TPlanner::AnnounceFocus()
+{
+    if (!(QAccessible::isActive() || m_accessibleAsked) || !hasFocus())
+        return;
+    auto* table = static_cast<tolmeca::TPlannerAccessible*>(QAccessible::queryAccessibleInterface(this));
+    QAccessibleInterface* focused = table ? table->focusChild() : nullptr;
+    if (!focused)
+        return;
+    if (QObject* box = focused->object()) {
+        QAccessibleEvent focus(box, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        return;
+    }
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(table->indexOfChild(focused));
+    QAccessible::updateAccessibility(&focus);
+}
+
+void TPlanner::focusInEvent(QFocusEvent* event)
+{
+    TStringGrid::focusInEvent(event);
+    // Qt announces the planner itself once this returns, which would leave a
+    // screen reader on the table; the slot or task comes after it.
+    QMetaObject::invokeMethod(this, &TPlanner::AnnounceFocus, Qt::QueuedConnection);
+}
+
 void TPlanner::SelectionChanged()
 {
     if (!(QAccessible::isActive() || m_accessibleAsked) || !hasFocus() || SelectedItem)
         return;
-    auto* table = static_cast<tolmeca::TPlannerAccessible*>(QAccessible::queryAccessibleInterface(this));
-    const int index = table ? table->SlotIndex(Col(), Row()) : -1;
-    if (index < 0)
-        return;
-    QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild(index);
-    QAccessible::updateAccessibility(&focus);
+    AnnounceFocus();
     QAccessibleEvent selection(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&selection);
 }
@@ -299,10 +319,7 @@ void TPlanner::TaskSelectionChanged()
             continue;
         QAccessibleEvent selection(box, QAccessible::Selection);
         QAccessible::updateAccessibility(&selection);
-        if (hasFocus()) {
-            QAccessibleEvent focus(box, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
+        AnnounceFocus();
         return;
     }
 }
