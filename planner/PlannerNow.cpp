@@ -87,6 +87,11 @@ void TPlanner::ScrollToWorkingHours()
     const int row = (hour * 60 + minute) / m_plannerOptions.Scale + FixedRows();
     // A row of what went before stays in sight.
     SetTopRow(std::max(FixedRows(), row - 1));
+    // The keys start where the eye does, not at a midnight scrolled out of view.
+    if (CellRect(Col(), Row()).isEmpty()) {
+        const int todayCol = TimeToCell(now).Col;
+        SetCurrentCell(todayCol >= 0 ? todayCol : Col(), row);
+    }
 }
 
 void TPlanner::wheelEvent(QWheelEvent* event)

@@ -93,9 +93,11 @@ void TestPlannerExtras::scrollToWorkingHours_data()
     QTest::addColumn<QString>("now");
     QTest::addColumn<bool>("todayShown");
     QTest::addColumn<QString>("top");
-    QTest::newRow("another week: the working day's start") << "Mon 11:00" << false << "Mon 7:45";
-    QTest::newRow("today, before the working day") << "Tue 6:00" << true << "Mon 7:45";
-    QTest::newRow("today, later: now") << "Tue 13:20" << true << "Mon 13:00";
+    // Where the keys act next: the slot scrolled to, in today's column if shown.
+    QTest::addColumn<QString>("current");
+    QTest::newRow("another week: the working day's start") << "Mon 11:00" << false << "Mon 7:45" << "Mon 8:00";
+    QTest::newRow("today, before the working day") << "Tue 6:00" << true << "Mon 7:45" << "Tue 8:00";
+    QTest::newRow("today, later: now") << "Tue 13:20" << true << "Mon 13:00" << "Tue 13:15";
 }
 
 void TestPlannerExtras::scrollToWorkingHours()
@@ -103,6 +105,7 @@ void TestPlannerExtras::scrollToWorkingHours()
     QFETCH(QString, now);
     QFETCH(bool, todayShown);
     QFETCH(QString, top);
+    QFETCH(QString, current);
     PlannerFixture f;
     QVERIFY(f.ready);
     const TDateTime when = PlannerFixture::When(now) + (todayShown ? 0 : 7);
@@ -110,6 +113,8 @@ void TestPlannerExtras::scrollToWorkingHours()
     f.planner->SetTopRow(1);
     f.planner->ScrollToWorkingHours();
     QCOMPARE(f.planner->TopRow(), f.Row(top));
+    QCOMPARE(f.planner->Col(), f.Col(current));
+    QCOMPARE(f.planner->Row(), f.Row(current));
 }
 
 void TestPlannerExtras::ctrlWheelChangesTheScale_data()
