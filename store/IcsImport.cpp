@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <string>
 
 namespace tolmeca {
 
@@ -156,41 +157,38 @@ std::vector<EventGroup> groupByUid(const Scan& scanned)
     return groups;
 }
 
-// The components libical made of the file, in the order the scan found them.
-struct LibicalParts
+// One component of the file as libical reads it: alone, as it reads it again
+// from the stored text, so that its tree is freed before the next is made
+// and the memory of one event serves the next.
+IcalComponentPtr parsePiece(QByteArrayView body, const Part& part, icalcomponent_kind kind, std::string& buffer)
 {
-    IcalComponentPtr root;
-    std::vector<icalcomponent*> calendars;
-    std::vector<icalcomponent*> events;
-    std::vector<std::vector<icalcomponent*>> zones; // of each calendar
+    buffer.assign(body.data() + part.begin, std::size_t(part.end - part.begin));
+    IcalComponentPtr component = parseWithLibical(buffer.c_str());
+    if (!component || icalcomponent_isa(component.get()) != kind)
+        throw StoreError(QStringLiteral("libical reads the calendar's components differently"));
+    return component;
+}
+
+// Each of the file's calendars as libical reads it for its events' times:
+// the first VTIMEZONE of each TZID, which is the one an event's stored text keeps.
+struct LibicalZones
+{
+    std::vector<IcalComponentPtr> calendars;
+    std::vector<std::vector<icalcomponent*>> zones; // of each calendar, by the scan's index; null for a later one of a TZID
 };
 
-LibicalParts parseParts(const QByteArray& body, const Scan& scanned)
+LibicalZones parseZones(QByteArrayView body, const Scan& scanned, const std::vector<QHash<QString, std::size_t>>& firstZone,
+                        std::string& buffer)
 {
-    LibicalParts parts;
-    parts.root = parseWithLibical(body);
-    icalcomponent* root = parts.root.get();
-    if (root && icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-        parts.calendars.push_back(root);
-    } else if (root && icalcomponent_isa(root) == ICAL_XROOT_COMPONENT) {
-        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-            parts.calendars.push_back(c);
+    LibicalZones parts;
+    for (std::size_t c = 0; c < scanned.zones.size(); ++c) {
+        icalcomponent* calendar = parts.calendars.emplace_back(icalcomponent_new(ICAL_VCALENDAR_COMPONENT)).get();
+        auto& zones = parts.zones.emplace_back(scanned.zones[c].size(), nullptr);
+        for (std::size_t z : firstZone[c]) {
+            zones[z] = parsePiece(body, scanned.zones[c][z].part, ICAL_VTIMEZONE_COMPONENT, buffer).release();
+            icalcomponent_add_component(calendar, zones[z]);
+        }
     }
-    for (icalcomponent* calendar : parts.calendars) {
-        for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
-             e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            parts.events.push_back(e);
-        auto& zones = parts.zones.emplace_back();
-        for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
-             z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
-            zones.push_back(z);
-    }
-    bool same = parts.calendars.size() == scanned.zones.size() && parts.events.size() == scanned.events.size();
-    for (std::size_t c = 0; same && c < parts.zones.size(); ++c)
-        same = parts.zones[c].size() == scanned.zones[c].size();
-    if (!same)
-        throw StoreError(QStringLiteral("libical reads the calendar's components differently"));
     return parts;
 }
 
@@ -243,13 +241,14 @@ ImportBatch readImport(const QByteArray& bytes)
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     const Scan scanned = scan(body);
     const std::vector<EventGroup> groups = groupByUid(scanned);
-    const LibicalParts libical = parseParts(body, scanned);
 
     std::vector<QHash<QString, std::size_t>> firstZone(scanned.zones.size());
     for (std::size_t c = 0; c < scanned.zones.size(); ++c)
         for (std::size_t z = 0; z < scanned.zones[c].size(); ++z)
             if (!firstZone[c].contains(scanned.zones[c][z].id))
                 firstZone[c].insert(scanned.zones[c][z].id, z);
+    std::string buffer;
+    const LibicalZones libical = parseZones(body, scanned, firstZone, buffer);
 
     ImportBatch batch;
     batch.text = body;
@@ -268,11 +267,16 @@ ImportBatch readImport(const QByteArray& bytes)
             for (std::size_t z : zones)
                 if (auto error = libicalError(libical.zones[group.calendar][z]))
                     throw StoreError(*error, libicalErrorProperty(*error));
-            for (std::size_t i : group.events)
-                if (auto error = libicalError(libical.events[i]))
+            IcalComponentPtr main;
+            for (std::size_t i : group.events) {
+                IcalComponentPtr component = parsePiece(body, scanned.events[i].part, ICAL_VEVENT_COMPONENT, buffer);
+                if (auto error = libicalError(component.get()))
                     throw StoreError(*error, libicalErrorProperty(*error));
+                if (!main)
+                    main = std::move(component);
+            }
             ImportedEvent& event = batch.events.emplace_back();
-            event.facts = readEventFacts(libical.events[group.events.front()], libical.calendars[group.calendar]);
+            event.facts = readEventFacts(main.get(), libical.calendars[group.calendar].get());
             for (std::size_t z : zones)
                 event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
             for (std::size_t i : group.events)

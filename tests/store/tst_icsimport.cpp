@@ -313,7 +313,7 @@ void TestIcsImport::exportRoundTrip()
     for (const QString& line : foreignLines)
         QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" is missing from the export")));
 
-    IcalComponentPtr parsed = parseWithLibical(exported.toUtf8());
+    IcalComponentPtr parsed = parseWithLibical(exported.toUtf8().constData());
     QVERIFY(parsed);
     QVERIFY(!libicalError(parsed.get()).has_value());
     QCOMPARE(icalcomponent_count_components(parsed.get(), ICAL_VEVENT_COMPONENT), int(original.size()) + 1); // and the override
