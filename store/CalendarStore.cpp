@@ -58,6 +58,23 @@ QVariantList rowValues(const TaskRecord& task)
     return {task.start.toSecsSinceEpoch(), task.finish.toSecsSinceEpoch(), task.component, task.uid};
 }
 
+// Keeps a large write's pages in memory until it commits: spilled to the log
+// halfway, they are written there twice and read back from it in between.
+class PagesKeptUntilCommit
+{
+public:
+    explicit PagesKeptUntilCommit(QSqlDatabase& db, const QString& action) : m_db(db)
+    {
+        runSql(m_db, QStringLiteral("PRAGMA cache_spill = OFF"), {}, action);
+    }
+    ~PagesKeptUntilCommit() { QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_spill = ON")); }
+    PagesKeptUntilCommit(const PagesKeptUntilCommit&) = delete;
+    PagesKeptUntilCommit& operator=(const PagesKeptUntilCommit&) = delete;
+
+private:
+    QSqlDatabase& m_db;
+};
+
 } // namespace
 
 CalendarStore::CalendarStore(const QString& path)
@@ -109,7 +126,6 @@ void CalendarStore::open()
     runSql(db, QStringLiteral("PRAGMA journal_mode = WAL"), {}, QStringLiteral("Could not open the calendar"));
     // A write that fires triggers keeps a statement journal; on disk that
     // journal cost more than the write itself.
-    runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
     runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
     migrateSchema(db, version);
 }
@@ -224,8 +240,9 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     report.todosSkipped = batch.todos;
     report.journalsSkipped = batch.journals;
     const QDateTime now = m_now();
+    QSqlDatabase db = database();
+    const PagesKeptUntilCommit keepPages(db, action);
     write(action, [&] {
-        QSqlDatabase db = database();
         QSqlQuery insert = prepareSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"
                                                          " ON CONFLICT (uid) DO NOTHING"),
                                       action);
