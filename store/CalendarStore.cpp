@@ -2,6 +2,7 @@
 
 #include "IcsExport.h"
 #include "SqlSupport.h"
+#include "SqliteStatement.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
 #include "TaskMapping.h"
@@ -243,21 +244,21 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     QSqlDatabase db = database();
     const PagesKeptUntilCommit keepPages(db, action);
     write(action, [&] {
-        QSqlQuery insert = prepareSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"
-                                                         " ON CONFLICT (uid) DO NOTHING"),
-                                      action);
+        SqliteStatement insert(db, "INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING",
+                               action);
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
         QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
         for (const ImportedEvent& event : batch.events) {
-            const QString component = batch.storedText(event);
-            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), component,
-                                      event.facts.uid};
+            const QByteArray component = batch.storedText(event);
             // Only an event that carries a reminder is read whole: most carry none.
-            const auto reminds = [&component] { return component.contains(QLatin1String("X-TOLMECA-REMIND-EVERY")); };
-            execSql(insert, row, action);
-            if (insert.numRowsAffected() == 1) {
-                if (reminds())
-                    keepReminderRow(db, readTask(component), nullptr, now, action);
+            const bool reminds = component.contains("X-TOLMECA-REMIND-EVERY");
+            insert.bind(1, event.facts.start.toSecsSinceEpoch());
+            insert.bind(2, event.facts.finish.toSecsSinceEpoch());
+            insert.bind(3, component);
+            insert.bind(4, event.facts.uid.toUtf8());
+            if (insert.run() == 1) {
+                if (reminds)
+                    keepReminderRow(db, readTask(QString::fromUtf8(component)), nullptr, now, action);
                 ++report.added;
             } else {
                 execSql(current, {event.facts.uid}, action);
@@ -269,9 +270,11 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
                     ++report.notNewer;
                     continue;
                 }
-                execSql(replace, row, action);
-                if (reminds() || old->remindEvery != 0)
-                    keepReminderRow(db, readTask(component), &*old, now, action);
+                const QString stored = QString::fromUtf8(component);
+                execSql(replace, {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), stored, event.facts.uid},
+                        action);
+                if (reminds || old->remindEvery != 0)
+                    keepReminderRow(db, readTask(stored), &*old, now, action);
                 ++report.replaced;
             }
             report.recurring += event.facts.recurring ? 1 : 0;

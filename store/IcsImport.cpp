@@ -288,7 +288,7 @@ ImportBatch readImport(const QByteArray& bytes)
     return batch;
 }
 
-QString ImportBatch::storedText(const ImportedEvent& event) const
+QByteArray ImportBatch::storedText(const ImportedEvent& event) const
 {
     QByteArray stored = StoredHead;
     for (const auto& [begin, end] : event.pieces)
@@ -297,8 +297,8 @@ QString ImportBatch::storedText(const ImportedEvent& event) const
     // A writer that folded inside a character's bytes leaves pieces that are
     // not UTF-8 on their own; folded again, between characters, they are.
     if (!stored.isValidUtf8())
-        return parseIcs(stored).front().toText();
-    return QString::fromUtf8(stored);
+        return parseIcs(stored).front().toText().toUtf8();
+    return stored;
 }
 
 bool isNewer(const EventFacts& incoming, const TaskRecord& stored)
