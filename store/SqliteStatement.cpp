@@ -7,14 +7,14 @@
 
 namespace tolmeca {
 
-SqliteStatement::SqliteStatement(QSqlDatabase& db, const char* sql, const QString& action) : m_action(action)
+SqliteStatement::SqliteStatement(QSqlDatabase& db, const QByteArray& sql, const QString& action) : m_action(action)
 {
     const QVariant handle = db.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         m_db = *static_cast<sqlite3* const*>(handle.data());
     if (!m_db)
         throwSqlError(action, QSqlError(QString(), QStringLiteral("the calendar is not open"), QSqlError::ConnectionError));
-    check(sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr));
+    check(sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_statement, nullptr));
 }
 
 SqliteStatement::~SqliteStatement()

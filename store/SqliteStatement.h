@@ -17,7 +17,7 @@ class SqliteStatement
 {
 public:
     // Throws a StoreError for `action` when the statement cannot be prepared.
-    SqliteStatement(QSqlDatabase& db, const char* sql, const QString& action);
+    SqliteStatement(QSqlDatabase& db, const QByteArray& sql, const QString& action);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
