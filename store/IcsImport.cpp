@@ -6,6 +6,7 @@
 #include "StoreError.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <string>
 
@@ -121,34 +122,36 @@ Scan scan(QByteArrayView text)
 
 struct EventGroup
 {
-    std::vector<std::size_t> events; // the main event first
+    QVarLengthArray<std::size_t, 2> events; // the main event first
     std::size_t calendar = 0;
+    int mainLine = 0; // of the main event's BEGIN, once seen
 };
 
 std::vector<EventGroup> groupByUid(const Scan& scanned)
 {
     std::vector<EventGroup> groups;
+    groups.reserve(scanned.events.size());
     QHash<QString, std::size_t> groupOfUid;
-    QHash<QString, int> mainLineOfUid;
+    groupOfUid.reserve(qsizetype(scanned.events.size()));
     for (std::size_t i = 0; i < scanned.events.size(); ++i) {
         const ScannedEvent& event = scanned.events[i];
         if (event.uid.isEmpty())
             throw StoreError(QStringLiteral("line %1: the VEVENT has no UID").arg(event.part.line));
-        if (!event.isOverride && mainLineOfUid.contains(event.uid))
-            throw StoreError(QStringLiteral("line %1: a second event with the UID \"%2\" (the first is on line %3)")
-                                 .arg(event.part.line)
-                                 .arg(event.uid)
-                                 .arg(mainLineOfUid[event.uid]));
         auto found = groupOfUid.constFind(event.uid);
         if (found == groupOfUid.constEnd()) {
             found = groupOfUid.insert(event.uid, groups.size());
-            groups.push_back({{}, event.part.calendar});
+            groups.push_back({{}, event.part.calendar, 0});
         }
         EventGroup& group = groups[*found];
+        if (!event.isOverride && group.mainLine != 0)
+            throw StoreError(QStringLiteral("line %1: a second event with the UID \"%2\" (the first is on line %3)")
+                                 .arg(event.part.line)
+                                 .arg(event.uid)
+                                 .arg(group.mainLine));
         if (group.calendar != event.part.calendar)
             throw StoreError(QStringLiteral("line %1: the UID \"%2\" appears in two calendars of the file").arg(event.part.line).arg(event.uid));
         if (!event.isOverride) {
-            mainLineOfUid.insert(event.uid, event.part.line);
+            group.mainLine = event.part.line;
             group.events.insert(group.events.begin(), i);
         } else {
             group.events.push_back(i);
@@ -257,11 +260,6 @@ ImportBatch readImport(const QByteArray& bytes)
     batch.events.reserve(groups.size());
     for (const EventGroup& group : groups) {
         const std::vector<std::size_t> zones = zonesOf(group, scanned, firstZone[group.calendar]);
-        std::vector<const Part*> parts;
-        for (std::size_t i : group.events)
-            parts.push_back(&scanned.events[i].part);
-        for (std::size_t z : zones)
-            parts.push_back(&scanned.zones[group.calendar][z].part);
         try {
             // As reading the stored text alone would: its zones, then its events.
             for (std::size_t z : zones)
@@ -277,11 +275,17 @@ ImportBatch readImport(const QByteArray& bytes)
             }
             ImportedEvent& event = batch.events.emplace_back();
             event.facts = readEventFacts(main.get(), libical.calendars[group.calendar].get());
+            event.pieces.reserve(zones.size() + std::size_t(group.events.size()));
             for (std::size_t z : zones)
                 event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
             for (std::size_t i : group.events)
                 event.pieces.emplace_back(scanned.events[i].part.begin, scanned.events[i].part.end);
         } catch (const StoreError& error) {
+            std::vector<const Part*> parts;
+            for (std::size_t i : group.events)
+                parts.push_back(&scanned.events[i].part);
+            for (std::size_t z : zones)
+                parts.push_back(&scanned.zones[group.calendar][z].part);
             throw StoreError(QStringLiteral("line %1: %2").arg(lineOfProblem(body, parts, error.property())).arg(error.message()));
         }
     }
