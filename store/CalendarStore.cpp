@@ -2,6 +2,7 @@
 
 #include "IcsExport.h"
 #include "SqlSupport.h"
+#include "SqliteStatement.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
 #include "TaskMapping.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
+#include <span>
 
 namespace tolmeca {
 
@@ -54,10 +56,39 @@ void openForChecking(QSqlDatabase& db, const QString& path, const QString& optio
         throw StoreError(QStringLiteral("The calendar %1 cannot be opened: %2").arg(path, db.lastError().text()));
 }
 
+// Rows an import writes with one statement: each statement costs SQLite a
+// statement journal and a cursor on every index, however many rows it writes.
+constexpr std::size_t RowsPerInsert = 100;
+
+QByteArray insertSql(std::size_t rows)
+{
+    QByteArray sql = "INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)";
+    for (std::size_t row = 1; row < rows; ++row)
+        sql += ", (?, ?, ?, ?)";
+    return sql + " ON CONFLICT (uid) DO NOTHING";
+}
+
 QVariantList rowValues(const TaskRecord& task)
 {
     return {task.start.toSecsSinceEpoch(), task.finish.toSecsSinceEpoch(), task.component, task.uid};
 }
+
+// Keeps a large write's pages in memory until it commits: spilled to the log
+// halfway, they are written there twice and read back from it in between.
+class PagesKeptUntilCommit
+{
+public:
+    explicit PagesKeptUntilCommit(QSqlDatabase& db, const QString& action) : m_db(db)
+    {
+        runSql(m_db, QStringLiteral("PRAGMA cache_spill = OFF"), {}, action);
+    }
+    ~PagesKeptUntilCommit() { QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_spill = ON")); }
+    PagesKeptUntilCommit(const PagesKeptUntilCommit&) = delete;
+    PagesKeptUntilCommit& operator=(const PagesKeptUntilCommit&) = delete;
+
+private:
+    QSqlDatabase& m_db;
+};
 
 } // namespace
 
@@ -110,7 +141,6 @@ void CalendarStore::open()
     runSql(db, QStringLiteral("PRAGMA journal_mode = WAL"), {}, QStringLiteral("Could not open the calendar"));
     // A write that fires triggers keeps a statement journal; on disk that
     // journal cost more than the write itself.
-    runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
     runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
     migrateSchema(db, version);
 }
@@ -240,40 +270,74 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     report.todosSkipped = batch.todos;
     report.journalsSkipped = batch.journals;
     const QDateTime now = m_now();
+    QSqlDatabase db = database();
+    const PagesKeptUntilCommit keepPages(db, action);
     write(action, [&] {
-        QSqlDatabase db = database();
-        QSqlQuery insert = prepareSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"
-                                                         " ON CONFLICT (uid) DO NOTHING"),
-                                      action);
+        SqliteStatement insertOne(db, insertSql(1), action);
+        SqliteStatement insertMany(db, insertSql(RowsPerInsert), action);
+        SqliteStatement mark(db, "SAVEPOINT import_rows", action);
+        SqliteStatement release(db, "RELEASE import_rows", action);
+        SqliteStatement undo(db, "ROLLBACK TO import_rows", action);
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
         QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
-        for (const ImportedEvent& event : batch.events) {
-            const QString component = batch.storedText(event);
-            const QVariantList row = {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), component,
-                                      event.facts.uid};
-            // Only an event that carries a reminder is read whole: most carry none.
-            const auto reminds = [&component] { return component.contains(QLatin1String("X-TOLMECA-REMIND-EVERY")); };
-            execSql(insert, row, action);
-            if (insert.numRowsAffected() == 1) {
-                if (reminds())
-                    keepReminderRow(db, readTask(component), nullptr, now, action);
-                ++report.added;
-            } else {
-                execSql(current, {event.facts.uid}, action);
-                std::optional<TaskRecord> old;
-                if (current.next())
-                    old = readTask(current.value(0).toString());
-                current.finish();
-                if (!old || !isNewer(event.facts, *old)) {
-                    ++report.notNewer;
+        const auto bindRow = [](SqliteStatement& insert, int row, const ImportedEvent& event, const QByteArray& component) {
+            insert.bind(4 * row + 1, event.facts.start.toSecsSinceEpoch());
+            insert.bind(4 * row + 2, event.facts.finish.toSecsSinceEpoch());
+            insert.bind(4 * row + 3, component);
+            insert.bind(4 * row + 4, event.facts.uid.toUtf8());
+        };
+        // Only an event that carries a reminder is read whole: most carry none.
+        const auto added = [&](const ImportedEvent& event, const QByteArray& component) {
+            if (component.contains("X-TOLMECA-REMIND-EVERY"))
+                keepReminderRow(db, readTask(QString::fromUtf8(component)), nullptr, now, action);
+            ++report.added;
+            report.recurring += event.facts.recurring ? 1 : 0;
+        };
+        const auto importOne = [&](const ImportedEvent& event, const QByteArray& component) {
+            bindRow(insertOne, 0, event, component);
+            if (insertOne.run() == 1)
+                return added(event, component);
+            execSql(current, {event.facts.uid}, action);
+            std::optional<TaskRecord> old;
+            if (current.next())
+                old = readTask(current.value(0).toString());
+            current.finish();
+            if (!old || !isNewer(event.facts, *old)) {
+                ++report.notNewer;
+                return;
+            }
+            const QString stored = QString::fromUtf8(component);
+            execSql(replace, {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), stored, event.facts.uid}, action);
+            if (component.contains("X-TOLMECA-REMIND-EVERY") || old->remindEvery != 0)
+                keepReminderRow(db, readTask(stored), &*old, now, action);
+            ++report.replaced;
+            report.recurring += event.facts.recurring ? 1 : 0;
+        };
+        std::vector<QByteArray> components;
+        for (std::size_t first = 0; first < batch.events.size(); first += RowsPerInsert) {
+            const std::size_t count = std::min(RowsPerInsert, batch.events.size() - first);
+            const auto events = std::span(batch.events).subspan(first, count);
+            components.clear();
+            for (const ImportedEvent& event : events)
+                components.push_back(batch.storedText(event));
+            // All of them new, as most are, they go in as one statement;
+            // otherwise one by one, to tell which were there already.
+            if (count == RowsPerInsert) {
+                mark.run();
+                for (std::size_t i = 0; i < count; ++i)
+                    bindRow(insertMany, int(i), events[i], components[i]);
+                const bool allNew = std::size_t(insertMany.run()) == count;
+                if (!allNew)
+                    undo.run();
+                release.run();
+                if (allNew) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        added(events[i], components[i]);
                     continue;
                 }
-                execSql(replace, row, action);
-                if (reminds() || old->remindEvery != 0)
-                    keepReminderRow(db, readTask(component), &*old, now, action);
-                ++report.replaced;
             }
-            report.recurring += event.facts.recurring ? 1 : 0;
+            for (std::size_t i = 0; i < count; ++i)
+                importOne(events[i], components[i]);
         }
     });
     return report;

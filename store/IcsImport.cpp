@@ -6,7 +6,9 @@
 #include "StoreError.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <string>
 
 namespace tolmeca {
 
@@ -120,34 +122,36 @@ Scan scan(QByteArrayView text)
 
 struct EventGroup
 {
-    std::vector<std::size_t> events; // the main event first
+    QVarLengthArray<std::size_t, 2> events; // the main event first
     std::size_t calendar = 0;
+    int mainLine = 0; // of the main event's BEGIN, once seen
 };
 
 std::vector<EventGroup> groupByUid(const Scan& scanned)
 {
     std::vector<EventGroup> groups;
+    groups.reserve(scanned.events.size());
     QHash<QString, std::size_t> groupOfUid;
-    QHash<QString, int> mainLineOfUid;
+    groupOfUid.reserve(qsizetype(scanned.events.size()));
     for (std::size_t i = 0; i < scanned.events.size(); ++i) {
         const ScannedEvent& event = scanned.events[i];
         if (event.uid.isEmpty())
             throw StoreError(QStringLiteral("line %1: the VEVENT has no UID").arg(event.part.line));
-        if (!event.isOverride && mainLineOfUid.contains(event.uid))
-            throw StoreError(QStringLiteral("line %1: a second event with the UID \"%2\" (the first is on line %3)")
-                                 .arg(event.part.line)
-                                 .arg(event.uid)
-                                 .arg(mainLineOfUid[event.uid]));
         auto found = groupOfUid.constFind(event.uid);
         if (found == groupOfUid.constEnd()) {
             found = groupOfUid.insert(event.uid, groups.size());
-            groups.push_back({{}, event.part.calendar});
+            groups.push_back({{}, event.part.calendar, 0});
         }
         EventGroup& group = groups[*found];
+        if (!event.isOverride && group.mainLine != 0)
+            throw StoreError(QStringLiteral("line %1: a second event with the UID \"%2\" (the first is on line %3)")
+                                 .arg(event.part.line)
+                                 .arg(event.uid)
+                                 .arg(group.mainLine));
         if (group.calendar != event.part.calendar)
             throw StoreError(QStringLiteral("line %1: the UID \"%2\" appears in two calendars of the file").arg(event.part.line).arg(event.uid));
         if (!event.isOverride) {
-            mainLineOfUid.insert(event.uid, event.part.line);
+            group.mainLine = event.part.line;
             group.events.insert(group.events.begin(), i);
         } else {
             group.events.push_back(i);
@@ -156,41 +160,38 @@ std::vector<EventGroup> groupByUid(const Scan& scanned)
     return groups;
 }
 
-// The components libical made of the file, in the order the scan found them.
-struct LibicalParts
+// One component of the file as libical reads it: alone, as it reads it again
+// from the stored text, so that its tree is freed before the next is made
+// and the memory of one event serves the next.
+IcalComponentPtr parsePiece(QByteArrayView body, const Part& part, icalcomponent_kind kind, std::string& buffer)
 {
-    IcalComponentPtr root;
-    std::vector<icalcomponent*> calendars;
-    std::vector<icalcomponent*> events;
-    std::vector<std::vector<icalcomponent*>> zones; // of each calendar
+    buffer.assign(body.data() + part.begin, std::size_t(part.end - part.begin));
+    IcalComponentPtr component = parseWithLibical(buffer.c_str());
+    if (!component || icalcomponent_isa(component.get()) != kind)
+        throw StoreError(QStringLiteral("libical reads the calendar's components differently"));
+    return component;
+}
+
+// Each of the file's calendars as libical reads it for its events' times:
+// the first VTIMEZONE of each TZID, which is the one an event's stored text keeps.
+struct LibicalZones
+{
+    std::vector<IcalComponentPtr> calendars;
+    std::vector<std::vector<icalcomponent*>> zones; // of each calendar, by the scan's index; null for a later one of a TZID
 };
 
-LibicalParts parseParts(const QByteArray& body, const Scan& scanned)
+LibicalZones parseZones(QByteArrayView body, const Scan& scanned, const std::vector<QHash<QString, std::size_t>>& firstZone,
+                        std::string& buffer)
 {
-    LibicalParts parts;
-    parts.root = parseWithLibical(body);
-    icalcomponent* root = parts.root.get();
-    if (root && icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-        parts.calendars.push_back(root);
-    } else if (root && icalcomponent_isa(root) == ICAL_XROOT_COMPONENT) {
-        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-            parts.calendars.push_back(c);
+    LibicalZones parts;
+    for (std::size_t c = 0; c < scanned.zones.size(); ++c) {
+        icalcomponent* calendar = parts.calendars.emplace_back(icalcomponent_new(ICAL_VCALENDAR_COMPONENT)).get();
+        auto& zones = parts.zones.emplace_back(scanned.zones[c].size(), nullptr);
+        for (std::size_t z : firstZone[c]) {
+            zones[z] = parsePiece(body, scanned.zones[c][z].part, ICAL_VTIMEZONE_COMPONENT, buffer).release();
+            icalcomponent_add_component(calendar, zones[z]);
+        }
     }
-    for (icalcomponent* calendar : parts.calendars) {
-        for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
-             e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            parts.events.push_back(e);
-        auto& zones = parts.zones.emplace_back();
-        for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
-             z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
-            zones.push_back(z);
-    }
-    bool same = parts.calendars.size() == scanned.zones.size() && parts.events.size() == scanned.events.size();
-    for (std::size_t c = 0; same && c < parts.zones.size(); ++c)
-        same = parts.zones[c].size() == scanned.zones[c].size();
-    if (!same)
-        throw StoreError(QStringLiteral("libical reads the calendar's components differently"));
     return parts;
 }
 
@@ -243,13 +244,14 @@ ImportBatch readImport(const QByteArray& bytes)
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     const Scan scanned = scan(body);
     const std::vector<EventGroup> groups = groupByUid(scanned);
-    const LibicalParts libical = parseParts(body, scanned);
 
     std::vector<QHash<QString, std::size_t>> firstZone(scanned.zones.size());
     for (std::size_t c = 0; c < scanned.zones.size(); ++c)
         for (std::size_t z = 0; z < scanned.zones[c].size(); ++z)
             if (!firstZone[c].contains(scanned.zones[c][z].id))
                 firstZone[c].insert(scanned.zones[c][z].id, z);
+    std::string buffer;
+    const LibicalZones libical = parseZones(body, scanned, firstZone, buffer);
 
     ImportBatch batch;
     batch.text = body;
@@ -258,33 +260,39 @@ ImportBatch readImport(const QByteArray& bytes)
     batch.events.reserve(groups.size());
     for (const EventGroup& group : groups) {
         const std::vector<std::size_t> zones = zonesOf(group, scanned, firstZone[group.calendar]);
-        std::vector<const Part*> parts;
-        for (std::size_t i : group.events)
-            parts.push_back(&scanned.events[i].part);
-        for (std::size_t z : zones)
-            parts.push_back(&scanned.zones[group.calendar][z].part);
         try {
             // As reading the stored text alone would: its zones, then its events.
             for (std::size_t z : zones)
                 if (auto error = libicalError(libical.zones[group.calendar][z]))
                     throw StoreError(*error, libicalErrorProperty(*error));
-            for (std::size_t i : group.events)
-                if (auto error = libicalError(libical.events[i]))
+            IcalComponentPtr main;
+            for (std::size_t i : group.events) {
+                IcalComponentPtr component = parsePiece(body, scanned.events[i].part, ICAL_VEVENT_COMPONENT, buffer);
+                if (auto error = libicalError(component.get()))
                     throw StoreError(*error, libicalErrorProperty(*error));
+                if (!main)
+                    main = std::move(component);
+            }
             ImportedEvent& event = batch.events.emplace_back();
-            event.facts = readEventFacts(libical.events[group.events.front()], libical.calendars[group.calendar]);
+            event.facts = readEventFacts(main.get(), libical.calendars[group.calendar].get());
+            event.pieces.reserve(zones.size() + std::size_t(group.events.size()));
             for (std::size_t z : zones)
                 event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
             for (std::size_t i : group.events)
                 event.pieces.emplace_back(scanned.events[i].part.begin, scanned.events[i].part.end);
         } catch (const StoreError& error) {
+            std::vector<const Part*> parts;
+            for (std::size_t i : group.events)
+                parts.push_back(&scanned.events[i].part);
+            for (std::size_t z : zones)
+                parts.push_back(&scanned.zones[group.calendar][z].part);
             throw StoreError(QStringLiteral("line %1: %2").arg(lineOfProblem(body, parts, error.property())).arg(error.message()));
         }
     }
     return batch;
 }
 
-QString ImportBatch::storedText(const ImportedEvent& event) const
+QByteArray ImportBatch::storedText(const ImportedEvent& event) const
 {
     QByteArray stored = StoredHead;
     for (const auto& [begin, end] : event.pieces)
@@ -293,8 +301,8 @@ QString ImportBatch::storedText(const ImportedEvent& event) const
     // A writer that folded inside a character's bytes leaves pieces that are
     // not UTF-8 on their own; folded again, between characters, they are.
     if (!stored.isValidUtf8())
-        return parseIcs(stored).front().toText();
-    return QString::fromUtf8(stored);
+        return parseIcs(stored).front().toText().toUtf8();
+    return stored;
 }
 
 bool isNewer(const EventFacts& incoming, const TaskRecord& stored)

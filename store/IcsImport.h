@@ -38,10 +38,10 @@ struct ImportBatch
     int todos = 0;
     int journals = 0;
 
-    // The text to store for an event: a VCALENDAR holding its pieces as the
-    // file wrote them. Made only when written, so that the texts of a large
-    // file do not all take memory at once.
-    QString storedText(const ImportedEvent& event) const;
+    // The UTF-8 text to store for an event: a VCALENDAR holding its pieces
+    // as the file wrote them. Made only when written, so that the texts of a
+    // large file do not all take memory at once.
+    QByteArray storedText(const ImportedEvent& event) const;
 };
 
 // Reads every event of an iCalendar text, or refuses the whole text with a

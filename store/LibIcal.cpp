@@ -37,10 +37,10 @@ bool isValidTime(const icaltimetype& t)
 
 } // namespace
 
-IcalComponentPtr parseWithLibical(const QByteArray& utf8)
+IcalComponentPtr parseWithLibical(const char* utf8)
 {
     makeErrorsNonFatal();
-    IcalComponentPtr component(icalparser_parse_string(utf8.constData()));
+    IcalComponentPtr component(icalparser_parse_string(utf8));
     icalerror_clear_errno();
     return component;
 }

@@ -18,7 +18,7 @@ using IcalComponentPtr = std::unique_ptr<icalcomponent, IcalComponentFree>;
 // Parses UTF-8 text with libical, whose errors must never abort the program.
 // Returns null when libical finds no component at all; several top-level
 // components come inside one of kind XROOT.
-IcalComponentPtr parseWithLibical(const QByteArray& utf8);
+IcalComponentPtr parseWithLibical(const char* utf8);
 
 // The first X-LIC-ERROR libical left anywhere in the component, if any.
 std::optional<QString> libicalError(icalcomponent* component);

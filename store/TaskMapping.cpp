@@ -300,7 +300,7 @@ EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar)
 
 TaskRecord readTask(const QString& calendarText)
 {
-    IcalComponentPtr calendar = parseWithLibical(calendarText.toUtf8());
+    IcalComponentPtr calendar = parseWithLibical(calendarText.toUtf8().constData());
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
         throw StoreError(QStringLiteral("the text is not one iCalendar VCALENDAR"));
     if (auto error = libicalError(calendar.get()))

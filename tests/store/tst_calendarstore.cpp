@@ -71,6 +71,7 @@ private slots:
     void refusesFileUntouched();
     void readOnlyFileKeepsData();
     void lockedDatabaseKeepsData();
+    void importFailingHalfwayKeepsData();
     void secondOpenerRefused();
     void staleLockTakenOver();
 
@@ -301,6 +302,34 @@ void TestCalendarStore::lockedDatabaseKeepsData()
     other.exec(QStringLiteral("ROLLBACK"));
     QCOMPARE(store.find(stored.uid)->description, QStringLiteral("Keep"));
     QCOMPARE(store.update(changed).description, QStringLiteral("Changed"));
+}
+
+void TestCalendarStore::importFailingHalfwayKeepsData()
+{
+    QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n";
+    for (const char* uid : {"first", "refused", "third"})
+        ics += QByteArray("BEGIN:VEVENT\r\nUID:") + uid
+               + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240610T090000Z\r\nDTEND:20240610T100000Z\r\nSUMMARY:Imported\r\n"
+                 "END:VEVENT\r\n";
+    ics += "END:VCALENDAR\r\n";
+    CalendarStore store(calendarPath());
+    const TaskRecord stored = store.add(makeTask(QStringLiteral("Keep"), "2024-06-10 09:00", "2024-06-10 10:00"));
+    {
+        RawConnection other(calendarPath());
+        other.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tasks WHEN new.uid = 'refused'"
+                                  " BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END"));
+    }
+    const QString error = errorOf([&] { store.importCalendar(ics); });
+    QVERIFY2(error.contains(QStringLiteral("refused by a trigger")) && error.contains(QStringLiteral("unchanged")), qPrintable(error));
+    QCOMPARE(store.count(), 1);
+    QCOMPARE(store.all().front().uid, stored.uid);
+
+    {
+        RawConnection other(calendarPath());
+        other.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+    QCOMPARE(store.importCalendar(ics).added, 3);
+    QCOMPARE(store.count(), 4);
 }
 
 void TestCalendarStore::secondOpenerRefused()

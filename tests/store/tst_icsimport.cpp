@@ -28,6 +28,19 @@ QByteArray versionOf(const char* sequence, const char* lastModified, const char*
                     + "SUMMARY:" + summary + "\nEND:VEVENT\n");
 }
 
+// Events "n<first>@test" to "n<first + count - 1>@test", an hour each, a day apart.
+QByteArray numberedEvents(int first, int count, const char* sequence)
+{
+    QByteArray body;
+    for (int i = first; i < first + count; ++i) {
+        const QByteArray day = QDate(2024, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        body += "BEGIN:VEVENT\nUID:n" + QByteArray::number(i) + "@test\nDTSTAMP:20240101T000000Z\nDTSTART:" + day
+                + "T090000Z\nDTEND:" + day + "T100000Z\nSEQUENCE:" + sequence + "\nSUMMARY:Number " + QByteArray::number(i)
+                + "\nEND:VEVENT\n";
+    }
+    return body;
+}
+
 QStringList describe(const std::vector<TaskRecord>& tasks)
 {
     QStringList lines;
@@ -52,6 +65,8 @@ private slots:
     void foldInsideACharacter();
     void newerVersionReplaces_data();
     void newerVersionReplaces();
+    void largeImportAmongStoredTasks_data();
+    void largeImportAmongStoredTasks();
     void refusesMalformed_data();
     void refusesMalformed();
     void refusesJunkFiles_data();
@@ -168,6 +183,51 @@ void TestIcsImport::newerVersionReplaces()
     QCOMPARE(report.replaced, replaces ? 1 : 0);
     QCOMPARE(report.notNewer, replaces ? 0 : 1);
     QCOMPARE(store.find(QStringLiteral("v@test"))->description, replaces ? QStringLiteral("New") : QStringLiteral("Old"));
+}
+
+void TestIcsImport::largeImportAmongStoredTasks_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<int>("notNewer");
+    QTest::addColumn<int>("keptNewer");
+
+    // The file holds events 0 to 249 at SEQUENCE 1.
+    QTest::newRow("none stored") << QByteArray() << 250 << 0 << 0 << 0;
+    QTest::newRow("an older one among the first hundred") << numberedEvents(42, 1, "0") << 249 << 1 << 0 << 0;
+    QTest::newRow("a newer one in the last, short part") << numberedEvents(240, 1, "2") << 249 << 0 << 1 << 1;
+    QTest::newRow("older and newer ones in every part")
+        << numberedEvents(0, 1, "0") + numberedEvents(150, 1, "2") + numberedEvents(249, 1, "0") << 247 << 2 << 1 << 1;
+    QTest::newRow("all of them, as new") << numberedEvents(0, 250, "1") << 0 << 0 << 250 << 0;
+}
+
+void TestIcsImport::largeImportAmongStoredTasks()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, added);
+    QFETCH(int, replaced);
+    QFETCH(int, notNewer);
+    QFETCH(int, keptNewer);
+
+    CalendarStore store(path("calendar"));
+    if (!stored.isEmpty())
+        store.importCalendar(calendar(stored));
+    const ImportReport report = store.importCalendar(calendar(numberedEvents(0, 250, "1")));
+    QCOMPARE(report.added, added);
+    QCOMPARE(report.replaced, replaced);
+    QCOMPARE(report.notNewer, notNewer);
+    const std::vector<TaskRecord> tasks = store.all();
+    QCOMPARE(int(tasks.size()), 250);
+    int newer = 0;
+    for (int i = 0; i < 250; ++i) {
+        const TaskRecord& task = tasks[std::size_t(i)];
+        QCOMPARE(task.uid, QStringLiteral("n%1@test").arg(i));
+        QCOMPARE(task.description, QStringLiteral("Number %1").arg(i));
+        QVERIFY2(task.sequence == 1 || task.sequence == 2, qPrintable(task.uid));
+        newer += task.sequence == 2 ? 1 : 0;
+    }
+    QCOMPARE(newer, keptNewer);
 }
 
 void TestIcsImport::refusesMalformed_data()
@@ -313,7 +373,7 @@ void TestIcsImport::exportRoundTrip()
     for (const QString& line : foreignLines)
         QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" is missing from the export")));
 
-    IcalComponentPtr parsed = parseWithLibical(exported.toUtf8());
+    IcalComponentPtr parsed = parseWithLibical(exported.toUtf8().constData());
     QVERIFY(parsed);
     QVERIFY(!libicalError(parsed.get()).has_value());
     QCOMPARE(icalcomponent_count_components(parsed.get(), ICAL_VEVENT_COMPONENT), int(original.size()) + 1); // and the override

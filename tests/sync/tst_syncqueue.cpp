@@ -57,6 +57,7 @@ private slots:
     void cleanup();
     void sendWhileTaskChanges_data();
     void sendWhileTaskChanges();
+    void importQueuesEachTaskOnce_data();
     void importQueuesEachTaskOnce();
     void olderLayoutKeepsQueuedChanges();
 
@@ -112,14 +113,34 @@ void TestSyncQueue::sendWhileTaskChanges()
     QCOMPARE(state.changeCount(), stillQueued ? 1 : 0);
 }
 
+void TestSyncQueue::importQueuesEachTaskOnce_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("three events") << ThreeEvents << QStringList{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")};
+    // More than one statement's worth of rows, and some left over.
+    QByteArray many = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    QStringList uids;
+    for (int i = 0; i < 230; ++i) {
+        uids += QStringLiteral("many-%1").arg(i, 3, 10, QLatin1Char('0'));
+        many += "BEGIN:VEVENT\r\nUID:" + uids.back().toLatin1()
+                + "\r\nDTSTAMP:20260301T080000Z\r\nDTSTART:20260302T080000Z\r\nDTEND:20260302T090000Z\r\nEND:VEVENT\r\n";
+    }
+    QTest::newRow("230 events") << many + "END:VCALENDAR\r\n" << uids;
+}
+
 void TestSyncQueue::importQueuesEachTaskOnce()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, expected);
+
     CalendarStore store(m_path);
-    store.importCalendar(ThreeEvents);
+    store.importCalendar(text);
     SyncState state(m_path);
     QStringList uids = queuedUids(state);
     uids.sort();
-    QCOMPARE(uids, (QStringList{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
+    QCOMPARE(uids, expected);
     for (const SyncState::Change& change : state.changes())
         state.dropChange(change);
     QCOMPARE(state.changeCount(), 0);
