@@ -86,6 +86,11 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
                                        Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
     if (!(modifiers & Qt::AltModifier) && std::find(std::begin(CellKeys), std::end(CellKeys), key) != std::end(CellKeys)) {
         TTaskItem* selected = SelectedItem;
+        // The key goes on from the task's first slot, not from a slot the
+        // view may have scrolled away from.
+        const TCellCoord cell = TimeToCell(selected->Task->Start);
+        if (cell.Col >= 0)
+            SetCurrentCell(cell.Col, cell.Row);
         UnselectTask(selected->Task.get());
         if (SelectedItem == selected) {
             InvalidateTaskItem(*selected);

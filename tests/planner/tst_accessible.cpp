@@ -138,7 +138,7 @@ void TestAccessible::focusFollowsKeysAndMouse()
     note();
     const QString box = QStringLiteral("Task, 9:00 to 10:00");
     QCOMPARE(focused, (QStringList{"Tuesday 14 December, 9:15 to 9:30, working hours", box,
-                                   "Monday 13 December, 9:15 to 9:30, working hours", box,
+                                   "Monday 13 December, 9:00 to 9:15, working hours", box,
                                    "Thursday 16 December, 8:00 to 8:15, working hours"}));
     QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Week from Monday 13 December"));
 }

@@ -39,6 +39,8 @@ private slots:
     void keyboardTable_data();
     void keyboardTable();
     void tabLeavesAfterTheLastTask();
+    void keysAfterTabGoOnFromTheTask_data();
+    void keysAfterTabGoOnFromTheTask();
     void menusShowTheirKeys();
 };
 
@@ -76,8 +78,8 @@ void TestKeys::keyboardTable_data()
     row("delete removes the selected task", ptWeekly, three, slot, {"Tab", "Del"}, 0,
         {"Tue 10:00-Tue 10:30", "Mon 11:00-Mon 11:00"});
     row("delete without a task does nothing", ptWeekly, three, slot, {"Del"}, 0, three);
-    row("arrow goes back to the slots", ptWeekly, three, slot, {"Tab", "Down", "Return"}, 0,
-        three + QStringList{"Mon 9:00-Mon 9:00"});
+    row("arrow goes back to the slots, from the task", ptWeekly, three, slot, {"Tab", "Down", "Return"}, 0,
+        three + QStringList{"Mon 9:15-Mon 9:15"});
     row("alt+down a row later", ptWeekly, three, slot, {"Tab", "Alt+Down", "Alt+Down"}, 2,
         {"Tue 10:00-Tue 10:30", "Mon 9:30-Mon 10:15", "Mon 11:00-Mon 11:00"});
     row("alt+up a row earlier", ptWeekly, three, slot, {"Tab", "Alt+Up"}, 2,
@@ -166,6 +168,45 @@ void TestKeys::menusShowTheirKeys()
     QTRY_VERIFY(box->PopupMenu()->isVisible());
     QCOMPARE(shortcuts(box->PopupMenu()), (QStringList{"Update... Return", "Delete Del"}));
     box->PopupMenu()->close();
+}
+
+void TestKeys::keysAfterTabGoOnFromTheTask_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char* key : {"Down", "Up", "Right", "PgDown", "PgUp", "Ctrl+End", "Home"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+// A task reached by Tab far from the slot the keys were on: leaving it by a
+// key acts as that key does on the task's first slot.
+void TestKeys::keysAfterTabGoOnFromTheTask()
+{
+    QFETCH(QString, key);
+    const QKeyCombination combination = QKeySequence::fromString(key)[0];
+    const QString task = QStringLiteral("Tue 14:00-Tue 15:00");
+    // Where the key leaves the current cell: after Tab to the task, or on the
+    // task's first slot put there directly.
+    const auto after = [&](bool tab) {
+        PlannerFixture f;
+        QList<int> place;
+        if (!f.ready)
+            return place;
+        f.AddTask(task);
+        if (tab) {
+            f.planner->SetCurrentCell(f.Col(QStringLiteral("Mon 8:00")), f.Row(QStringLiteral("Mon 8:00")));
+            QTest::keyClick(f.planner, Qt::Key_Tab);
+            if (!f.planner->SelectedItem)
+                return place;
+        } else {
+            f.planner->SetCurrentCell(f.Col(QStringLiteral("Tue 14:00")), f.Row(QStringLiteral("Tue 14:00")));
+        }
+        QTest::keyClick(f.planner, combination.key(), combination.keyboardModifiers());
+        place << f.planner->Col() << f.planner->Row() << (f.planner->SelectedItem ? 1 : 0);
+        return place;
+    };
+    const QList<int> tabbed = after(true);
+    QCOMPARE(tabbed.size(), 3);
+    QCOMPARE(tabbed, after(false));
 }
 
 TOLMECA_TEST_MAIN(TestKeys)
