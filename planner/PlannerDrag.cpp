@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,25 @@ constexpr int ScrollIntervalMs = 60;
 // How near the pointer must come to the header row or the bottom edge for the
 // grid to scroll: less than a row, so that every shown row can take a drop.
 constexpr int ScrollZone = 6;
+
+// One side of the drag outline, in the colour of the planner's selection as
+// it is when painted: a colour taken once, when the planner was made, can
+// be another than the one the window ends up with.
+class TOutlineEdge : public QWidget
+{
+public:
+    explicit TOutlineEdge(TPlanner* planner) : QWidget(planner->viewport()), m_planner(planner)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), clActiveCaption(m_planner)); }
+
+private:
+    TPlanner* m_planner;
+};
 
 } // namespace
 
@@ -49,12 +69,7 @@ TPlannerDrag::TPlannerDrag(TPlanner* planner) : QObject(planner), m_planner(plan
     planner->installEventFilter(this);
     planner->viewport()->installEventFilter(this);
     for (QWidget*& edge : m_edges) {
-        edge = new QWidget(planner->viewport());
-        edge->setAttribute(Qt::WA_TransparentForMouseEvents);
-        edge->setAutoFillBackground(true);
-        QPalette palette = edge->palette();
-        palette.setColor(QPalette::Window, clActiveCaption(planner));
-        edge->setPalette(palette);
+        edge = new TOutlineEdge(planner);
         edge->hide();
     }
     m_scrollTimer.setInterval(ScrollIntervalMs);

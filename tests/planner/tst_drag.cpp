@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 using namespace tolmeca;
@@ -22,6 +23,7 @@ private slots:
     void shortPressOnlySelects();
     void edgeScrolls_data();
     void edgeScrolls();
+    void outlineTakesTheShownSelectionColour();
     void resizeCursorAtTheEdges_data();
     void resizeCursorAtTheEdges();
     void shiftTimeKeepsClockTimes_data();
@@ -203,6 +205,29 @@ void TestDrag::edgeScrolls()
     const int settled = f.planner->TopRow();
     QTest::qWait(200);
     QCOMPARE(f.planner->TopRow(), settled);
+}
+
+// A window's palette may settle after the planner is made (a desktop theme
+// arriving late); the outline must stand out in the colour shown then.
+void TestDrag::outlineTakesTheShownSelectionColour()
+{
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    const QColor highlight(200, 30, 90);
+    QPalette palette = f.planner->palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    f.planner->setPalette(palette);
+    TTaskItem* item = f.AddTask(QStringLiteral("Tue 10:00-Tue 10:30"));
+    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 10:00"));
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 8));
+    QTest::mouseMove(box, box->mapFrom(f.planner->viewport(), f.CellCenter(QStringLiteral("Thu 11:00"))));
+    const QRect outline = f.planner->Drag().Outline();
+    QVERIFY(!outline.isEmpty());
+    const QImage shown = f.planner->viewport()->grab().toImage();
+    QCOMPARE(shown.pixelColor(outline.topLeft()), highlight);
+    QCOMPARE(shown.pixelColor(outline.bottomRight()), highlight);
+    QTest::keyClick(f.planner, Qt::Key_Escape);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(10, 8));
 }
 
 void TestDrag::resizeCursorAtTheEdges_data()
