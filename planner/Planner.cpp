@@ -94,10 +94,9 @@ void TPlanner::Loaded()
     auto* menu = new QMenu(this);
     SetPopupMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &TPlanner::DoPopup);
-    m_prevButton = MakeStepButton(viewport(), QStringLiteral("PREVBUTTON"));
-    m_prevButton->move(0, 0);
+    m_prevButton = MakeStepButton(FixedRowsArea(), QStringLiteral("PREVBUTTON"));
     connect(m_prevButton, &QToolButton::clicked, this, [this] { HandleErrors([this] { DoPrevClick(); }); });
-    m_nextButton = MakeStepButton(viewport(), QStringLiteral("NEXTBUTTON"));
+    m_nextButton = MakeStepButton(FixedRowsArea(), QStringLiteral("NEXTBUTTON"));
     PlaceNextButton();
     connect(m_nextButton, &QToolButton::clicked, this, [this] { HandleErrors([this] { DoNextClick(); }); });
 }
@@ -125,10 +124,6 @@ void TPlanner::PlaceNextButton()
 
 void TPlanner::TopLeftChanged()
 {
-    // The step buttons belong to the header row, which does not scroll.
-    if (m_prevButton)
-        m_prevButton->move(0, 0);
-    PlaceNextButton();
     const bool arrange = m_items && !m_layingOut;
     try {
         TStringGrid::TopLeftChanged();

@@ -317,6 +317,7 @@ void TTaskItems::Arrange()
         m_columnDays = std::move(days);
         m_shownValid = false;
     }
+    m_madeBoxes = false;
     if (!m_shownValid || m_shownVersion != m_index.Version() || m_shownFreed != FreedPointCount()) {
         m_shownValid = false;
         CollectColumns();
@@ -326,6 +327,8 @@ void TTaskItems::Arrange()
     }
     for (size_t i = 0; i < m_shownColumnCount; ++i)
         ArrangeColumn(m_shownColumns[i]);
+    if (m_madeBoxes)
+        m_planner->RaiseFixedRows();
 }
 
 void TTaskItems::CollectColumns()
@@ -393,6 +396,7 @@ TPointControl* TTaskItems::AddPoint(TTaskItem& item, int col)
     box->Item = &item;
     if (item.Points.empty())
         m_boxed.push_back(&item);
+    m_madeBoxes = true;
     item.Points.push_back(box);
     return box;
 }
@@ -411,6 +415,7 @@ void TTaskItems::ArrangeColumn(TColumnBoxes& column)
     const int topRow = m_planner->TopRow();
     const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
     const int clientHeight = m_planner->ClientHeight();
+    const int headerEnd = pitch * fixedRows;
     for (size_t k = 0; k < boxes.size(); ++k) {
         TColumnBox& placed = boxes[k];
         TPointControl* box = placed.Box;
@@ -419,29 +424,27 @@ void TTaskItems::ArrangeColumn(TColumnBoxes& column)
                 box->hide();
             continue;
         }
-        int top = 0, height = 0;
-        if (topRow + fixedRows > placed.StartRow) {
-            top = pitch * fixedRows;
-            height = (placed.FinishRow - topRow + fixedRows) * pitch;
-        } else {
-            top = pitch * (placed.StartRow - topRow + fixedRows);
-            height = pitch * (placed.FinishRow - placed.StartRow + 1);
-        }
+        // A box whose start is scrolled away keeps its whole size and passes
+        // under the header row, so that a scroll only moves it.
+        const int top = pitch * (placed.StartRow - topRow + fixedRows);
+        const int height = pitch * (placed.FinishRow - placed.StartRow + 1);
         const QRect bounds(columnLeft + width * static_cast<int>(k) + 10, top, std::max(width, 0),
                            std::max(height, 0));
-        // A place without area gets no box until it has some.
+        const bool belowHeader = !bounds.isEmpty() && bounds.bottom() >= headerEnd;
+        // A place above the client area gets no box until a scroll brings it
+        // in; one below gets its box hidden, ready for the next scroll.
         if (!box) {
-            if (bounds.isEmpty())
+            if (!belowHeader)
                 continue;
             box = placed.Box = AddPoint(*m_itemOfKey[static_cast<size_t>(placed.Key)], col);
         }
-        // A box without area or below the client area looks the same hidden,
-        // and a hidden box is moved without any repainting or clipping: boxes
-        // out of sight cost nothing on every further scroll.
-        const bool visible = !bounds.isEmpty() && bounds.top() < clientHeight;
+        // A box out of sight looks the same hidden, and a hidden box is moved
+        // without any repainting or clipping: boxes out of sight cost nothing
+        // on every further scroll.
+        const bool visible = belowHeader && bounds.top() < clientHeight;
         if (!visible && !box->isHidden()) {
             box->hide();
-            if (bounds.isEmpty())
+            if (bounds.isEmpty() || bounds.bottom() < headerEnd)
                 box->Park();
         }
         if (box->geometry() != bounds)

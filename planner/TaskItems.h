@@ -124,6 +124,9 @@ private:
     std::uint64_t m_shownVersion = 0;
     std::uint64_t m_shownFreed = 0;
     QString m_drawFailure;
+    // Whether this Arrange made boxes, which stand over the header row until
+    // it is raised again.
+    bool m_madeBoxes = false;
 };
 
 } // namespace tolmeca

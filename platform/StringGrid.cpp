@@ -22,12 +22,48 @@ quint64 CellKey(int col, int row)
 
 } // namespace
 
+// The fixed rows kept out of the scrolled pixels: the viewport scrolls with
+// its children, and this widget, moved back at once, covers whatever passes
+// under the fixed rows, so a control cut at the top needs no new size and no
+// repainting. Input that reaches it goes on to the viewport, whose
+// coordinates it shares.
+class TFixedRowsArea : public QWidget
+{
+public:
+    explicit TFixedRowsArea(TStringGrid* grid) : QWidget(grid->viewport()), m_grid(grid)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { m_grid->PaintOn(this, event->region()); }
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::ToolTip:
+            return QCoreApplication::sendEvent(m_grid->viewport(), event);
+        default:
+            return QWidget::event(event);
+        }
+    }
+
+private:
+    TStringGrid* m_grid;
+};
+
 TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
 {
     m_rows.SetDefaultSize(24);
     m_fixedColor = clBtnFace(this);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
+    m_fixedRows = new TFixedRowsArea(this);
     SetColor(m_color);
     UpdateScrollBars();
 }
@@ -239,12 +275,30 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
     if (std::abs(dy) >= ClientHeight() - fixedHeight) {
         viewport()->update();
         for (QObject* object : viewport()->children())
-            if (auto* child = qobject_cast<QWidget*>(object))
+            if (auto* child = qobject_cast<QWidget*>(object); child && child != m_fixedRows)
                 child->move(child->x(), child->y() + dy);
         return;
     }
     viewport()->scroll(0, dy);
+    m_fixedRows->move(0, 0);
     viewport()->update(0, 0, ClientWidth(), fixedHeight + std::max(dy, 0));
+}
+
+QWidget* TStringGrid::FixedRowsArea() const
+{
+    return m_fixedRows;
+}
+
+void TStringGrid::RaiseFixedRows()
+{
+    m_fixedRows->raise();
+}
+
+void TStringGrid::PlaceFixedRows()
+{
+    const int height = m_rows.FixedCount() > 0 ? RowLayout().FixedEnd() : 0;
+    m_fixedRows->setGeometry(0, 0, ClientWidth(), std::min(height, ClientHeight()));
+    m_fixedRows->setVisible(height > 0);
 }
 
 void TStringGrid::UpdateScrollBars()
@@ -263,6 +317,7 @@ void TStringGrid::UpdateScrollBars()
     h->setSingleStep(1);
     h->setValue(LeftCol() - FixedCols());
     m_syncingScrollBars = false;
+    PlaceFixedRows();
 }
 
 void TStringGrid::scrollContentsBy(int, int)
@@ -366,9 +421,17 @@ bool TStringGrid::RectVisible(const QRect& rect) const
 
 void TStringGrid::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(viewport());
+    PaintOn(viewport(), event->region());
+}
+
+void TStringGrid::PaintOn(QWidget* device, const QRegion& region)
+{
+    QPainter painter(device);
+    if (device != viewport())
+        for (const QRect& rect : region)
+            painter.fillRect(rect, m_color);
     m_canvas = &painter;
-    m_paintRegion = event->region();
+    m_paintRegion = region;
     // A message box must not open inside a paint: the error is shown from the
     // event loop, once, however often the paint fails.
     try {
@@ -459,6 +522,7 @@ void TStringGrid::TopLeftChanged()
 void TStringGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    PlaceFixedRows();
     HandleErrorsLater([this] {
         UpdateScrollBars();
         SetTopLeft(TopRow(), LeftCol());

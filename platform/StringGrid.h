@@ -20,7 +20,8 @@ namespace tolmeca {
 // ("data") cells with the mouse or the keyboard and never puts the selection
 // or the current cell into a fixed row or column. The viewport is its client
 // area: every pixel position below is in viewport coordinates. Child controls
-// of the viewport scroll with the rows.
+// of the viewport scroll with the rows and pass under the fixed rows, which
+// stand on a widget of their own over the viewport's top.
 class TStringGrid : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -92,6 +93,12 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // The widget the fixed rows are shown on, at the viewport's top left and
+    // in its coordinates; controls that belong to the fixed rows go on it.
+    QWidget* FixedRowsArea() const;
+    // Puts the fixed rows back over the viewport's children made since.
+    void RaiseFixedRows();
+
     // The rectangle of a visible cell in client pixels; empty when the cell is
     // scrolled away or lies beyond the client area.
     QRect CellRect(int col, int row) const;
@@ -147,6 +154,9 @@ protected:
     void Select(int anchorCol, int anchorRow, int col, int row);
 
     void paintEvent(QPaintEvent* event) override;
+    // Paints the cells of the region onto a widget that shares the viewport's
+    // coordinates.
+    void PaintOn(QWidget* device, const QRegion& region);
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -169,6 +179,7 @@ private:
     void CellFromPointClamped(const QPoint& pos, int& col, int& row) const;
     void SetTopLeft(int topRow, int leftCol);
     void ScrollRows(int oldTopRow, int newTopRow);
+    void PlaceFixedRows();
 
     TGridAxis m_cols;
     TGridAxis m_rows;
@@ -191,6 +202,8 @@ private:
     QPainter* m_canvas = nullptr;
     QString m_paintFailure;
     QRegion m_paintRegion;
+    QWidget* m_fixedRows = nullptr;
+    friend class TFixedRowsArea;
 };
 
 } // namespace tolmeca

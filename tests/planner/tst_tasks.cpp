@@ -164,6 +164,22 @@ char* toString(const TaskEvent& event)
                        .constData());
 }
 
+// Counts the resizes of a widget while it lives.
+class ResizeCounter : public QObject
+{
+public:
+    ResizeCounter(QWidget* widget, int& count) : m_count(count) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(CreateMode)
@@ -181,8 +197,9 @@ private slots:
 
     void boxPlacement_data();
     void boxPlacement();
-    void scrolledTopRowCutsBox_data();
-    void scrolledTopRowCutsBox();
+    void scrolledBoxPassesUnderTheHeader_data();
+    void scrolledBoxPassesUnderTheHeader();
+    void scrollOnlyMovesABoxUnderTheHeader();
     void boxBelowShowsWhenThePlannerGrows();
     void steppingAwayAndBack_data();
     void steppingAwayAndBack();
@@ -330,10 +347,10 @@ int TestTasks::colLeft(int col) const
 QRect TestTasks::expectedRect(const ExpectedBox& box) const
 {
     const int width = (m_planner->ColWidths(box.Col) - 10) / box.N;
-    // A box that starts above the first shown row is cut at the header row.
-    const int firstRow = std::max(box.FirstRow, m_planner->TopRow());
-    return QRect(colLeft(box.Col) + width * box.K + 10, Pitch * (firstRow - m_planner->TopRow() + 1), width,
-                 Pitch * (box.LastRow - firstRow + 1));
+    // A box that starts above the first shown row keeps its size and passes
+    // under the header row.
+    return QRect(colLeft(box.Col) + width * box.K + 10, Pitch * (box.FirstRow - m_planner->TopRow() + 1), width,
+                 Pitch * (box.LastRow - box.FirstRow + 1));
 }
 
 void TestTasks::verifyBoxes(const TTaskItem* item, const QString& expected) const
@@ -462,30 +479,28 @@ void TestTasks::boxPlacement()
     }
 }
 
-void TestTasks::scrolledTopRowCutsBox_data()
+void TestTasks::scrolledBoxPassesUnderTheHeader_data()
 {
     QTest::addColumn<int>("topRow");
     QTest::addColumn<int>("top");
-    QTest::addColumn<int>("height");
     QTest::addColumn<bool>("shown");
 
     // The task covers rows 33 (8:00) to 41 (10:00); the client area is 28
-    // rows and a bit high.
-    QTest::newRow("start below the client area") << 1 << Pitch * 33 << Pitch * 9 << false;
-    QTest::newRow("start in the last partly shown row") << 5 << Pitch * 29 << Pitch * 9 << true;
-    QTest::newRow("start below the top row") << 30 << Pitch * 4 << Pitch * 9 << true;
-    QTest::newRow("start on the top row") << 33 << Pitch << Pitch * 9 << true;
-    QTest::newRow("top row inside the task") << 36 << Pitch << Pitch * 6 << true;
-    QTest::newRow("finish on the top row") << 41 << Pitch << Pitch << true;
-    QTest::newRow("finish just above the top row") << 42 << Pitch << 0 << false;
-    QTest::newRow("finish far above the top row") << 50 << Pitch << 0 << false;
+    // rows and a bit high, the header one row.
+    QTest::newRow("start below the client area") << 1 << Pitch * 33 << false;
+    QTest::newRow("start in the last partly shown row") << 5 << Pitch * 29 << true;
+    QTest::newRow("start below the top row") << 30 << Pitch * 4 << true;
+    QTest::newRow("start on the top row") << 33 << Pitch << true;
+    QTest::newRow("top row inside the task") << 36 << -Pitch * 2 << true;
+    QTest::newRow("finish on the top row") << 41 << -Pitch * 7 << true;
+    QTest::newRow("finish just above the top row") << 42 << -Pitch * 8 << false;
+    QTest::newRow("finish far above the top row") << 50 << -Pitch * 16 << false;
 }
 
-void TestTasks::scrolledTopRowCutsBox()
+void TestTasks::scrolledBoxPassesUnderTheHeader()
 {
     QFETCH(int, topRow);
     QFETCH(int, top);
-    QFETCH(int, height);
     QFETCH(bool, shown);
 
     TTaskItem* task = addTask("Tue 8:00-Tue 10:00");
@@ -496,11 +511,32 @@ void TestTasks::scrolledTopRowCutsBox()
     scrollTo(topRow);
     QCOMPARE(task->Points.size(), size_t(1));
     QCOMPARE(boxIn(task, 3), box);
-    QCOMPARE(box->y(), top);
-    QCOMPARE(box->height(), height);
-    QCOMPARE(box->x(), unscrolled.x());
-    QCOMPARE(box->width(), unscrolled.width());
+    QCOMPARE(box->geometry(), QRect(unscrolled.x(), top, unscrolled.width(), Pitch * 9));
     QCOMPARE(box->isVisible(), shown);
+}
+
+void TestTasks::scrollOnlyMovesABoxUnderTheHeader()
+{
+    // Scrolled by one row at a time through a task, the box keeps its size,
+    // so a scroll step moves its pixels instead of painting it anew, and the
+    // header row stays over it.
+    const QRect header(0, 0, m_planner->viewport()->width(), Pitch - 1);
+    scrollTo(36);
+    const QImage bare = m_planner->viewport()->grab(header).toImage();
+    scrollTo(30);
+    TTaskItem* task = addTask("Tue 8:00-Tue 10:00");
+    TPointControl* box = boxIn(task, 3);
+    QVERIFY(box && box->isVisible());
+    int resizes = 0;
+    ResizeCounter counter(box, resizes);
+    for (int topRow = 31; topRow <= 41; ++topRow) {
+        scrollTo(topRow);
+        QCOMPARE(box->y(), Pitch * (33 - topRow + 1));
+        QVERIFY(box->isVisible());
+    }
+    QCOMPARE(resizes, 0);
+    scrollTo(36);
+    QCOMPARE(m_planner->viewport()->grab(header).toImage(), bare);
 }
 
 void TestTasks::boxBelowShowsWhenThePlannerGrows()
