@@ -92,8 +92,12 @@ public:
     // 9:30, working hours") and of a task's times ("9:00 to 10:30").
     QString SlotName(int col, int row) const;
     QString TaskTimesText(const TTaskObject& task) const;
-    // Every new task box gets the planner's tooltip and drag handling.
+    // Every new task box gets the planner's tooltip and drag handling: the
+    // box hands its mouse and tooltip events here first, and they go no
+    // further when this returns true. (An event filter on every box would
+    // see each of its moves and paints too.)
     void WatchBox(TPointControl* box);
+    bool BoxEvent(TPointControl* box, QEvent* event);
 
     // Moving and resizing tasks with the mouse.
     tolmeca::TPlannerDrag& Drag() const { return *m_drag; }
@@ -142,7 +146,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void SelectionChanged() override;
 

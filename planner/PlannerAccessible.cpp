@@ -324,22 +324,21 @@ void TPlanner::TaskSelectionChanged()
     }
 }
 
-bool TPlanner::eventFilter(QObject* watched, QEvent* event)
+bool TPlanner::BoxEvent(TPointControl* box, QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        if (auto* box = qobject_cast<TPointControl*>(watched); box && box->Item && box->Item->Task) {
-            QString hint;
-            HandleErrorsLater([&] { hint = box->Item->Task->Hint(TaskTimesText(*box->Item->Task)); });
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, box);
-            return true;
-        }
+    if (m_drag->eventFilter(box, event))
+        return true;
+    if (event->type() == QEvent::ToolTip && box->Item && box->Item->Task) {
+        QString hint;
+        HandleErrorsLater([&] { hint = box->Item->Task->Hint(TaskTimesText(*box->Item->Task)); });
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, box);
+        return true;
     }
-    return TStringGrid::eventFilter(watched, event);
+    return false;
 }
 
 void TPlanner::WatchBox(TPointControl* box)
 {
-    box->installEventFilter(this);
     m_drag->Watch(box);
 }
 

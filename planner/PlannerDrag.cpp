@@ -84,7 +84,6 @@ TPlannerDrag::~TPlannerDrag()
 
 void TPlannerDrag::Watch(TPointControl* box)
 {
-    box->installEventFilter(this);
     // The pointer over an edge shows the resize cursor before any press.
     box->setMouseTracking(true);
 }

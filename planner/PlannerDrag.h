@@ -52,8 +52,8 @@ public:
     void Cancel();
     // What a press at a point of a box would take hold of.
     THold HoldAt(const TPointControl* box, const QPoint& pos) const;
-
-protected:
+    // Watches the planner and its viewport, and takes the boxes' mouse
+    // events from TPlanner::BoxEvent.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

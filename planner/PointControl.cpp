@@ -21,8 +21,6 @@ TPointControl::TPointControl(TPlanner* planner) : QFrame(planner->viewport()), m
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    // Paint covers every pixel, so nothing needs filling beforehand.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     planner->WatchBox(this);
 }
 
@@ -42,33 +40,57 @@ void TPointControl::Park()
         destroy();
 }
 
-void TPointControl::paintEvent(QPaintEvent*)
+bool TPointControl::event(QEvent* event)
 {
-    Paint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::ToolTip:
+        if (m_planner->BoxEvent(this, event))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QFrame::event(event);
 }
 
-void TPointControl::Paint()
+void TPointControl::paintEvent(QPaintEvent* event)
+{
+    Paint(event->rect());
+}
+
+void TPointControl::Paint(const QRect& exposed)
 {
     // One painter for the border, the background and the task; filled
     // rectangles are far cheaper than pen lines, and a plain one-pixel box
-    // needs nothing of the style.
+    // needs nothing of the style. A box can be far taller than the client
+    // area, so every fill keeps to the part exposed: a scroll step exposes
+    // one row of it.
     QPainter canvas(this);
     const QColor border = palette().color(QPalette::WindowText);
     const int w = width(), h = height();
-    canvas.fillRect(0, 0, w, 1, border);
-    canvas.fillRect(0, h - 1, w, 1, border);
-    canvas.fillRect(0, 1, 1, std::max(0, h - 2), border);
-    canvas.fillRect(w - 1, 1, 1, std::max(0, h - 2), border);
-    canvas.fillRect(contentsRect(), palette().color(backgroundRole()));
+    auto fill = [&canvas, &exposed](const QRect& rect, const QColor& color) {
+        const QRect part = rect & exposed;
+        if (!part.isEmpty())
+            canvas.fillRect(part, color);
+    };
+    fill(QRect(0, 0, w, 1), border);
+    fill(QRect(0, h - 1, w, 1), border);
+    fill(QRect(0, 1, 1, std::max(0, h - 2)), border);
+    fill(QRect(w - 1, 1, 1, std::max(0, h - 2)), border);
+    fill(contentsRect(), palette().color(backgroundRole()));
     QRect r = contentsRect();
     r.setLeft(r.left() + 1);
-    if (m_planner->SelectedItem == Item) {
-        canvas.fillRect(QRect(r.left() - 1, r.top(), 3, r.height()), clActiveCaption(m_planner));
-    }
+    if (m_planner->SelectedItem == Item)
+        fill(QRect(r.left() - 1, r.top(), 3, r.height()), clActiveCaption(m_planner));
     r.setLeft(r.left() + 2);
     canvas.setFont(font());
     canvas.setPen(palette().color(QPalette::WindowText));
-    canvas.setClipRect(contentsRect());
+    // The task can leave out what lies outside the clip.
+    canvas.setClipRect(contentsRect() & exposed);
     // A message box must not open inside a paint: the error is shown from the
     // event loop, once for the planner while its tasks stay as they are.
     try {

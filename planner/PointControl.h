@@ -32,12 +32,13 @@ public:
     void Park();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void Paint();
+    void Paint(const QRect& exposed);
     void MouseDown();
     void DoPopup();
     void DoMenuClick(int tag);

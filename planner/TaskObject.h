@@ -25,7 +25,9 @@ public:
     TTaskObject& operator=(const TTaskObject&) = delete;
 
     // Paints the task inside one of its boxes; Rect is in the box's client
-    // coordinates.
+    // coordinates. The canvas clips to the part of the box being painted
+    // (Canvas.clipBoundingRect()), which a scroll step keeps to one row: what
+    // lies outside it may be left out.
     virtual void Draw(QPainter& Canvas, const QRect& Rect);
     // Completes a new task; false discards it.
     virtual bool Insert();
