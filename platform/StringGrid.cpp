@@ -267,8 +267,7 @@ void TStringGrid::SetTopLeft(int topRow, int leftCol)
 void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
 {
     // The client area moves as pixels, child controls with it, as in any
-    // scroll area; the fixed rows stay, so they are painted again, and only
-    // the rows that come into view are painted anew.
+    // scroll area, and only the rows that come into view are painted anew.
     const TAxisLayout rows = RowLayout();
     const int fixedHeight = rows.FixedEnd();
     const int dy = rows.Distance(newTopRow, oldTopRow);
@@ -279,9 +278,11 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
                 child->move(child->x(), child->y() + dy);
         return;
     }
+    // Moved back over the scrolled pixels, the fixed rows repaint only what
+    // the scroll took of them, and the scrolled part only what came into
+    // view: Qt tells both.
     viewport()->scroll(0, dy);
     m_fixedRows->move(0, 0);
-    viewport()->update(0, 0, ClientWidth(), fixedHeight + std::max(dy, 0));
 }
 
 QWidget* TStringGrid::FixedRowsArea() const
