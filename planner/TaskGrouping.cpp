@@ -98,8 +98,10 @@ bool SpansOverlap(const TTaskSpan& a, const TTaskSpan& b)
     return (a.Start <= b.Start && b.Start <= a.Finish) || (b.Start <= a.Start && a.Start <= b.Finish);
 }
 
-std::vector<std::vector<int>> GroupOverlappingTasks(const std::vector<TTaskSpan>& spans)
+std::vector<std::vector<int>> GroupOverlappingTasks(const std::vector<TTaskSpan>& spans, std::vector<int>* tails)
 {
+    if (tails)
+        tails->assign(spans.size(), -1);
     const int n = static_cast<int>(spans.size());
     std::vector<int> byStart(static_cast<size_t>(n));
     std::iota(byStart.begin(), byStart.end(), 0);
@@ -147,6 +149,8 @@ std::vector<std::vector<int>> GroupOverlappingTasks(const std::vector<TTaskSpan>
             tree.Collect(end, member.Start, [&](int p) { take(p, found); });
             std::sort(found.begin(), found.end());
             group.insert(group.end(), found.begin(), found.end());
+            if (tails)
+                (*tails)[static_cast<size_t>(group[k])] = group.back();
         }
         groups.push_back(std::move(group));
     }

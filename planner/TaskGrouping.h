@@ -20,6 +20,10 @@ bool SpansOverlap(const TTaskSpan& a, const TTaskSpan& b);
 // group is seeded by its first task in list order and grows breadth-first:
 // every member in turn adds the not yet grouped tasks that overlap it, in list
 // order. Groups come in the list order of their seeds. O(n log n).
-std::vector<std::vector<int>> GroupOverlappingTasks(const std::vector<TTaskSpan>& spans);
+//
+// With tails, tails[i] is the last task of i's group once i has added its
+// tasks: which tasks it added, if any, can be read off from it.
+std::vector<std::vector<int>> GroupOverlappingTasks(const std::vector<TTaskSpan>& spans,
+                                                    std::vector<int>* tails = nullptr);
 
 } // namespace tolmeca

@@ -52,6 +52,7 @@ void TTaskIndex::Reset(const std::vector<TTaskSpan>& spans)
     m_byStart.clear();
     m_days.clear();
     m_long.clear();
+    m_inverted.clear();
     for (size_t i = 0; i < spans.size(); ++i) {
         TEntry& entry = m_entries[i];
         entry.Span = spans[i];
@@ -60,8 +61,11 @@ void TTaskIndex::Reset(const std::vector<TTaskSpan>& spans)
     }
     m_nextOrder = spans.size();
     m_count = static_cast<int>(spans.size());
-    for (std::vector<int>& members : GroupOverlappingTasks(spans))
+    std::vector<int> tails;
+    for (std::vector<int>& members : GroupOverlappingTasks(spans, &tails))
         MakeGroup(std::move(members));
+    for (size_t i = 0; i < spans.size(); ++i)
+        m_entries[i].Tail = tails[i];
     ++m_version;
 }
 
@@ -115,6 +119,8 @@ void TTaskIndex::Enter(int key, const TTaskSpan& span, std::uint64_t order)
         if (group.Hi >= start && !(Inverted(span) && group.Inverted))
             met.push_back(it->second);
     }
+    if (met.size() == 1 && !Inverted(span) && order + 1 == m_nextOrder && JoinAsLeaf(key, met.front()))
+        return;
     std::vector<int> members{key};
     for (int group : met) {
         const std::vector<int>& joined = m_groups[static_cast<size_t>(group)].Members;
@@ -127,6 +133,10 @@ void TTaskIndex::Enter(int key, const TTaskSpan& span, std::uint64_t order)
 void TTaskIndex::Leave(int key)
 {
     RemoveDays(key);
+    if (LeaveAsLeaf(key)) {
+        --m_count;
+        return;
+    }
     TEntry& entry = m_entries[static_cast<size_t>(key)];
     const int group = entry.Group;
     std::vector<int> members = std::move(m_groups[static_cast<size_t>(group)].Members);
@@ -155,10 +165,136 @@ void TTaskIndex::Regroup(std::vector<int> members)
     spans.reserve(members.size());
     for (int key : members)
         spans.push_back(m_entries[static_cast<size_t>(key)].Span);
-    for (std::vector<int>& found : GroupOverlappingTasks(spans)) {
+    std::vector<int> tails;
+    for (std::vector<int>& found : GroupOverlappingTasks(spans, &tails)) {
         for (int& i : found)
             i = members[static_cast<size_t>(i)];
         MakeGroup(std::move(found));
+    }
+    for (size_t i = 0; i < members.size(); ++i)
+        m_entries[static_cast<size_t>(members[i])].Tail = members[static_cast<size_t>(tails[i])];
+}
+
+size_t TTaskIndex::PlaceInGroup(const TGroup& group, int key) const
+{
+    const double rank = RankOf(key);
+    return static_cast<size_t>(std::lower_bound(group.Members.begin(), group.Members.end(), rank,
+                                                [this](int member, double r) { return RankOf(member) < r; })
+                               - group.Members.begin());
+}
+
+bool TTaskIndex::JoinAsLeaf(int key, int group)
+{
+    const TTaskSpan span = Span(key);
+    const int first = DateOf(span.Start);
+    const int last = DateOf(span.Finish);
+    if (last - first >= LongDays)
+        return false;
+    // The tasks it overlaps, all in this group: the first of them in group
+    // order adds it, and the last must stand in the group by its turn.
+    int adder = -1;
+    int latest = -1;
+    auto consider = [&](int other) {
+        if (other == key || !SpansOverlap(span, Span(other)))
+            return;
+        if (adder < 0 || RankOf(other) < RankOf(adder))
+            adder = other;
+        if (latest < 0 || RankOf(other) > RankOf(latest))
+            latest = other;
+    };
+    for (int day = first; day <= last; ++day) {
+        if (const auto it = m_days.find(day); it != m_days.end())
+            for (int other : it->second)
+                // A task of several days is met once, on its first day here.
+                if (std::max(first, DateOf(Span(other).Start)) == day)
+                    consider(other);
+        if (const auto it = m_inverted.find(day); it != m_inverted.end())
+            for (int other : it->second)
+                consider(other);
+    }
+    for (int other : m_long)
+        consider(other);
+    if (adder < 0)
+        return false;
+    const int after = m_entries[static_cast<size_t>(adder)].Tail;
+    const int tailAtItsTurn = m_entries[static_cast<size_t>(after)].Tail;
+    if (RankOf(latest) > RankOf(tailAtItsTurn))
+        return false;
+
+    TGroup& g = m_groups[static_cast<size_t>(group)];
+    const size_t place = PlaceInGroup(g, after) + 1;
+    TEntry& entry = m_entries[static_cast<size_t>(key)];
+    const double before = RankOf(after);
+    entry.Rank = place < g.Members.size() ? before + (RankOf(g.Members[place]) - before) / 2 : before + 1;
+    if (!(entry.Rank > before && (place == g.Members.size() || entry.Rank < RankOf(g.Members[place])))) {
+        // No double left between the two: the group's ranks start over.
+        for (size_t i = 0; i < g.Members.size(); ++i)
+            m_entries[static_cast<size_t>(g.Members[i])].Rank = 2.0 * static_cast<double>(i);
+        entry.Rank = RankOf(after) + 1;
+    }
+    entry.Tail = tailAtItsTurn == after ? key : tailAtItsTurn;
+    entry.Group = group;
+    // Those whose turns came from the adder's until more tasks were added
+    // saw it last in the group.
+    for (size_t i = PlaceInGroup(g, adder); i < g.Members.size(); ++i) {
+        int& tail = m_entries[static_cast<size_t>(g.Members[i])].Tail;
+        if (tail != after)
+            break;
+        tail = key;
+    }
+    g.Members.insert(g.Members.begin() + static_cast<std::ptrdiff_t>(place), key);
+    g.Inverted = false;
+    g.Hi = std::max(g.Hi, End(span));
+    if (span.Start < g.Lo)
+        SetBounds(group);
+    return true;
+}
+
+bool TTaskIndex::LeaveAsLeaf(int key)
+{
+    TEntry& entry = m_entries[static_cast<size_t>(key)];
+    TGroup& g = m_groups[static_cast<size_t>(entry.Group)];
+    if (g.Members.size() < 2)
+        return false;
+    const size_t place = PlaceInGroup(g, key);
+    if (place == 0)
+        return false;
+    const int previous = g.Members[place - 1];
+    // Whether it added any task: the group grew at its turn.
+    if (entry.Tail != m_entries[static_cast<size_t>(previous)].Tail)
+        return false;
+    // Tails are in group order along the members, so those that name this
+    // task stand together.
+    const double rank = entry.Rank;
+    auto it = std::lower_bound(g.Members.begin(), g.Members.end(), rank, [this](int member, double r) {
+        return RankOf(m_entries[static_cast<size_t>(member)].Tail) < r;
+    });
+    for (; it != g.Members.end() && m_entries[static_cast<size_t>(*it)].Tail == key; ++it)
+        m_entries[static_cast<size_t>(*it)].Tail = previous;
+    g.Members.erase(g.Members.begin() + static_cast<std::ptrdiff_t>(place));
+    const int group = entry.Group;
+    entry.Group = -1;
+    // The group's ends move only when the task stood at one of them.
+    if (entry.Span.Start <= g.Lo || End(entry.Span) >= g.Hi || g.Members.size() == 1)
+        SetBounds(group);
+    return true;
+}
+
+void TTaskIndex::SetBounds(int group)
+{
+    TGroup& g = m_groups[static_cast<size_t>(group)];
+    double lo = Span(g.Members.front()).Start;
+    double hi = End(Span(g.Members.front()));
+    for (int member : g.Members) {
+        lo = std::min(lo, Span(member).Start);
+        hi = std::max(hi, End(Span(member)));
+    }
+    g.Hi = hi;
+    g.Inverted = g.Members.size() == 1 && Inverted(Span(g.Members.front()));
+    if (lo != g.Lo) {
+        m_byStart.erase(g.Place);
+        g.Lo = lo;
+        g.Place = m_byStart.emplace(lo, group);
     }
 }
 
@@ -181,7 +317,7 @@ void TTaskIndex::MakeGroup(std::vector<int> members)
     for (size_t rank = 0; rank < g.Members.size(); ++rank) {
         TEntry& entry = m_entries[static_cast<size_t>(g.Members[rank])];
         entry.Group = group;
-        entry.Rank = static_cast<int>(rank);
+        entry.Rank = static_cast<double>(rank);
         g.Lo = std::min(g.Lo, entry.Span.Start);
         g.Hi = std::max(g.Hi, End(entry.Span));
     }
@@ -193,8 +329,10 @@ void TTaskIndex::AddDays(int key)
     const TTaskSpan& span = Span(key);
     const int first = DateOf(span.Start);
     const int last = DateOf(span.Finish);
-    if (first > last)
+    if (first > last) {
+        m_inverted[first].push_back(key);
         return;
+    }
     if (last - first >= LongDays) {
         m_long.push_back(key);
         return;
@@ -213,8 +351,13 @@ void TTaskIndex::RemoveDays(int key)
         *it = keys.back();
         keys.pop_back();
     };
-    if (first > last)
+    if (first > last) {
+        const auto it = m_inverted.find(first);
+        drop(it->second);
+        if (it->second.empty())
+            m_inverted.erase(it);
         return;
+    }
     if (last - first >= LongDays) {
         drop(m_long);
         return;

@@ -21,6 +21,13 @@ namespace tolmeca {
 // each group touched is grouped anew by GroupOverlappingTasks over its own
 // members in list order, which gives the very order that grouping all tasks
 // would give it.
+//
+// Most edits of a large group need none of that. A task added last that finds
+// every task it overlaps already in the group by the time its own turn comes
+// adds none itself: it only takes its place after the tasks its first
+// neighbour added. A task that added none can leave without changing the
+// others' order. Each member remembers the group's last task once it had
+// added its own (its tail), which tells both cases apart without a regrouping.
 class TTaskIndex
 {
 public:
@@ -40,8 +47,8 @@ public:
 
     const TTaskSpan& Span(int key) const { return m_entries[static_cast<size_t>(key)].Span; }
     int GroupOf(int key) const { return m_entries[static_cast<size_t>(key)].Group; }
-    // The task's place in its group's order.
-    int RankOf(int key) const { return m_entries[static_cast<size_t>(key)].Rank; }
+    // Orders the tasks of a group as they stand in it.
+    double RankOf(int key) const { return m_entries[static_cast<size_t>(key)].Rank; }
     // Orders groups as their seeds stand in the list.
     std::uint64_t GroupOrder(int group) const;
     // Grows whenever a group changes.
@@ -71,7 +78,9 @@ private:
         TTaskSpan Span;
         std::uint64_t Order = 0;
         int Group = -1;
-        int Rank = 0;
+        double Rank = 0;
+        // The group's last task once this one had added the tasks it found.
+        int Tail = -1;
     };
     struct TGroup
     {
@@ -90,6 +99,15 @@ private:
     void DropGroup(int group);
     // Groups these tasks anew among themselves.
     void Regroup(std::vector<int> members);
+    // Joins a task, last in list order, to the one group it meets, when it
+    // adds no task of its own; false when the group must be made anew.
+    bool JoinAsLeaf(int key, int group);
+    // Takes out of its group a task that added no task of its own.
+    bool LeaveAsLeaf(int key);
+    // Where a task stands in its group's members.
+    size_t PlaceInGroup(const TGroup& group, int key) const;
+    // Sets where the group's union of intervals begins and ends anew.
+    void SetBounds(int group);
     // A group of these tasks, in group order.
     void MakeGroup(std::vector<int> members);
     void AddDays(int key);
@@ -102,6 +120,8 @@ private:
     std::multimap<double, int> m_byStart;
     std::unordered_map<int, std::vector<int>> m_days;
     std::vector<int> m_long;
+    // Tasks whose start is after their finish, by the day of their start.
+    std::unordered_map<int, std::vector<int>> m_inverted;
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_version = 0;
     int m_count = 0;

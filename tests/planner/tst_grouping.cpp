@@ -142,6 +142,42 @@ private slots:
         }
     }
 
+    // Tasks that each join a long group between the same two members, far
+    // more often than a double can be halved, keep the group's order; then
+    // each leaves again.
+    void manyJoinsBetweenTheSameTwoTasks()
+    {
+        const double minute = 1.0 / 1440;
+        // The seed finds B, B finds C: every short task inside the seed alone
+        // comes after B and before C.
+        std::vector<TTaskSpan> spans{{Base, Base + 720 * minute},
+                                     {Base + 660 * minute, Base + 780 * minute},
+                                     {Base + 750 * minute, Base + 840 * minute}};
+        tolmeca::TTaskIndex index;
+        index.Reset(spans);
+        std::vector<int> keys{0, 1, 2};
+        auto verify = [&](const QString& where) {
+            const auto groups = index.Groups();
+            if (AsIndices(groups, keys) != LiteralGroupOverlappingTasks(spans))
+                QFAIL(qPrintable(QStringLiteral("groups differ %1").arg(where)));
+            for (size_t i = 1; i < groups.front().size(); ++i)
+                if (!(index.RankOf(groups.front()[i - 1]) < index.RankOf(groups.front()[i])))
+                    QFAIL(qPrintable(QStringLiteral("ranks out of order %1").arg(where)));
+        };
+        for (int i = 0; i < 150; ++i) {
+            spans.push_back({Base + (60 + 2 * i) * minute, Base + (61 + 2 * i) * minute});
+            keys.push_back(index.Add(spans.back()));
+            verify(QStringLiteral("after %1 joined").arg(i + 1));
+        }
+        while (spans.size() > 3) {
+            const size_t at = 3 + (spans.size() * 7) % (spans.size() - 3);
+            index.Remove(keys[at]);
+            spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(at));
+            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(at));
+            verify(QStringLiteral("with %1 left").arg(spans.size()));
+        }
+    }
+
     void randomEditsMatchTheReference_data()
     {
         QTest::addColumn<int>("width");
@@ -182,6 +218,12 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("groups differ at %1").arg(where)));
                 if (index.Count() != static_cast<int>(spans.size()))
                     QFAIL(qPrintable(QStringLiteral("count differs at %1").arg(where)));
+                // The planner orders a column's boxes by group and rank.
+                for (const std::vector<int>& group : index.Groups())
+                    for (size_t i = 0; i < group.size(); ++i)
+                        if (index.GroupOf(group[i]) != index.GroupOf(group.front())
+                            || (i > 0 && !(index.RankOf(group[i - 1]) < index.RankOf(group[i]))))
+                            QFAIL(qPrintable(QStringLiteral("group or rank out of order at %1").arg(where)));
                 const int day = static_cast<int>(Base) + static_cast<int>(random.bounded(width / 96 + 62));
                 std::multiset<int> found, covering;
                 index.ForEachOnDay(day, [&found](int key) { found.insert(key); });
