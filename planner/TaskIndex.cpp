@@ -119,7 +119,7 @@ void TTaskIndex::Enter(int key, const TTaskSpan& span, std::uint64_t order)
         if (group.Hi >= start && !(Inverted(span) && group.Inverted))
             met.push_back(it->second);
     }
-    if (met.size() == 1 && !Inverted(span) && order + 1 == m_nextOrder && JoinAsLeaf(key, met.front()))
+    if (met.size() == 1 && !Inverted(span) && JoinAsLeaf(key, met.front()))
         return;
     std::vector<int> members{key};
     for (int group : met) {
@@ -214,16 +214,29 @@ bool TTaskIndex::JoinAsLeaf(int key, int group)
     }
     for (int other : m_long)
         consider(other);
-    if (adder < 0)
+    TGroup& g = m_groups[static_cast<size_t>(group)];
+    TEntry& entry = m_entries[static_cast<size_t>(key)];
+    // A task before the seed in the list would seed the group itself.
+    if (adder < 0 || entry.Order < m_entries[static_cast<size_t>(g.Members.front())].Order)
         return false;
-    const int after = m_entries[static_cast<size_t>(adder)].Tail;
+    // The adder's tasks stand together, in list order, after the group's
+    // last task before its turn.
+    const size_t adderPlace = PlaceInGroup(g, adder);
+    const int lastAdded = m_entries[static_cast<size_t>(adder)].Tail;
+    const size_t firstOfBatch = adderPlace == 0 ? 1 : PlaceInGroup(g, m_entries[static_cast<size_t>(g.Members[adderPlace - 1])].Tail) + 1;
+    const size_t endOfBatch = PlaceInGroup(g, lastAdded) + 1;
+    const size_t place = static_cast<size_t>(
+        std::upper_bound(g.Members.begin() + static_cast<std::ptrdiff_t>(std::min(firstOfBatch, endOfBatch)),
+                         g.Members.begin() + static_cast<std::ptrdiff_t>(endOfBatch), entry.Order,
+                         [this](std::uint64_t order, int member) {
+                             return order < m_entries[static_cast<size_t>(member)].Order;
+                         })
+        - g.Members.begin());
+    const int after = g.Members[place - 1];
     const int tailAtItsTurn = m_entries[static_cast<size_t>(after)].Tail;
     if (RankOf(latest) > RankOf(tailAtItsTurn))
         return false;
 
-    TGroup& g = m_groups[static_cast<size_t>(group)];
-    const size_t place = PlaceInGroup(g, after) + 1;
-    TEntry& entry = m_entries[static_cast<size_t>(key)];
     const double before = RankOf(after);
     entry.Rank = place < g.Members.size() ? before + (RankOf(g.Members[place]) - before) / 2 : before + 1;
     if (!(entry.Rank > before && (place == g.Members.size() || entry.Rank < RankOf(g.Members[place])))) {
@@ -234,14 +247,15 @@ bool TTaskIndex::JoinAsLeaf(int key, int group)
     }
     entry.Tail = tailAtItsTurn == after ? key : tailAtItsTurn;
     entry.Group = group;
-    // Those whose turns came from the adder's until more tasks were added
-    // saw it last in the group.
-    for (size_t i = PlaceInGroup(g, adder); i < g.Members.size(); ++i) {
-        int& tail = m_entries[static_cast<size_t>(g.Members[i])].Tail;
-        if (tail != after)
-            break;
-        tail = key;
-    }
+    // Last of the adder's tasks, it is the group's last task for those whose
+    // turns came from the adder's until more tasks were added.
+    if (after == lastAdded)
+        for (size_t i = adderPlace; i < g.Members.size(); ++i) {
+            int& tail = m_entries[static_cast<size_t>(g.Members[i])].Tail;
+            if (tail != after)
+                break;
+            tail = key;
+        }
     g.Members.insert(g.Members.begin() + static_cast<std::ptrdiff_t>(place), key);
     g.Inverted = false;
     g.Hi = std::max(g.Hi, End(span));

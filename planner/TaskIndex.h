@@ -22,10 +22,10 @@ namespace tolmeca {
 // members in list order, which gives the very order that grouping all tasks
 // would give it.
 //
-// Most edits of a large group need none of that. A task added last that finds
-// every task it overlaps already in the group by the time its own turn comes
-// adds none itself: it only takes its place after the tasks its first
-// neighbour added. A task that added none can leave without changing the
+// Most edits of a large group need none of that. A task that finds every task
+// it overlaps already in the group by the time its own turn comes adds none
+// itself: it only takes its list place among the tasks its first neighbour
+// added. A task that added none can leave without changing the
 // others' order. Each member remembers the group's last task once it had
 // added its own (its tail), which tells both cases apart without a regrouping.
 class TTaskIndex
@@ -99,8 +99,8 @@ private:
     void DropGroup(int group);
     // Groups these tasks anew among themselves.
     void Regroup(std::vector<int> members);
-    // Joins a task, last in list order, to the one group it meets, when it
-    // adds no task of its own; false when the group must be made anew.
+    // Joins a task to the one group it meets, when it adds no task of its
+    // own; false when the group must be made anew.
     bool JoinAsLeaf(int key, int group);
     // Takes out of its group a task that added no task of its own.
     bool LeaveAsLeaf(int key);
