@@ -63,8 +63,10 @@ void TKaTaskObject::Draw(QPainter& Canvas, const QRect& Rect)
     const int rectRight = Rect.x() + Rect.width();
     int x = Rect.x();
     const int y = rectBottom - (BmpHome ? BmpHome->height() : 0);
-    // Icons and text stand in the box's last lines, often scrolled away.
-    if (Canvas.hasClipping() && !Canvas.clipBoundingRect().intersects(QRectF(Rect.x(), y - 16, Rect.width(), rectBottom - y + 16)))
+    // Icons and text stand in the box's last lines (the text's 16 pixels above
+    // the icons), often scrolled away.
+    const QRect lastLines(Rect.x(), y - 16, Rect.width(), rectBottom - y + 16);
+    if (Canvas.hasClipping() && !Canvas.clipBoundingRect().intersects(lastLines))
         return;
     DrawIcon(Canvas, x, y, TaskTypeBitmap(TaskType));
     if (!Where.isEmpty())

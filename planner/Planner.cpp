@@ -10,10 +10,12 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 // The step glyphs live in this library; a program that links it statically
 // must register them before their first use.
@@ -273,6 +275,24 @@ void TPlanner::DoMenuClick(int tag)
 {
     if (tag == 1)
         m_items->AddTask();
+}
+
+bool TPlanner::BoxEvent(TPointControl* box, QEvent* event)
+{
+    if (m_drag->eventFilter(box, event))
+        return true;
+    if (event->type() == QEvent::ToolTip && box->Item && box->Item->Task) {
+        QString hint;
+        HandleErrorsLater([&] { hint = box->Item->Task->Hint(TaskTimesText(*box->Item->Task)); });
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, box);
+        return true;
+    }
+    return false;
+}
+
+void TPlanner::WatchBox(TPointControl* box)
+{
+    m_drag->Watch(box);
 }
 
 } // namespace tolmeca

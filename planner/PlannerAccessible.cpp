@@ -1,14 +1,11 @@
 #include "PlannerAccessible.h"
 
-#include "Application.h"
 #include "Planner.h"
 #include "PlannerDrag.h"
 #include "PointControl.h"
 #include "TaskItems.h"
 
-#include <QHelpEvent>
 #include <QLocale>
-#include <QToolTip>
 
 namespace tolmeca {
 
@@ -134,8 +131,9 @@ QAccessibleInterface* TPlannerAccessible::childAt(int x, int y) const
     TPlanner* planner = Planner();
     const QPoint pos = planner->viewport()->mapFromGlobal(QPoint(x, y));
     const QList<TPointControl*> boxes = ShownBoxes();
+    const QRect scrolled = planner->ScrolledRowsRect();
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
-        if ((*it)->geometry().contains(pos))
+        if (((*it)->geometry() & scrolled).contains(pos))
             return QAccessible::queryAccessibleInterface(*it);
     int col = -1, row = -1;
     planner->MouseToCell(pos.x(), pos.y(), col, row);
@@ -241,6 +239,14 @@ QString TTaskBoxAccessible::text(QAccessible::Text t) const
     }
 }
 
+QRect TTaskBoxAccessible::rect() const
+{
+    const TPointControl* box = Box();
+    const QWidget* viewport = box->Planner()->viewport();
+    const QRect shown = box->geometry() & box->Planner()->ScrolledRowsRect();
+    return shown.isEmpty() ? QRect() : QRect(viewport->mapToGlobal(shown.topLeft()), shown.size());
+}
+
 QAccessible::State TTaskBoxAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
@@ -322,24 +328,6 @@ void TPlanner::TaskSelectionChanged()
         AnnounceFocus();
         return;
     }
-}
-
-bool TPlanner::BoxEvent(TPointControl* box, QEvent* event)
-{
-    if (m_drag->eventFilter(box, event))
-        return true;
-    if (event->type() == QEvent::ToolTip && box->Item && box->Item->Task) {
-        QString hint;
-        HandleErrorsLater([&] { hint = box->Item->Task->Hint(TaskTimesText(*box->Item->Task)); });
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, box);
-        return true;
-    }
-    return false;
-}
-
-void TPlanner::WatchBox(TPointControl* box)
-{
-    m_drag->Watch(box);
 }
 
 } // namespace tolmeca

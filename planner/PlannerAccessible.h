@@ -77,6 +77,9 @@ public:
     QAccessibleInterface* parent() const override;
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
+    // The part of the box in sight: one whose start is scrolled away passes
+    // under the header row.
+    QRect rect() const override;
 
 private:
     TPointControl* Box() const;

@@ -98,7 +98,7 @@ TPlannerDrag::THold TPlannerDrag::HoldAt(const TPointControl* box, const QPoint&
     if (!box->Item || !box->rect().contains(pos))
         return THold::None;
     // Only an edge that is the task's own start or finish resizes it, not
-    // the edge of a day it runs through or the cut of a scrolled-away start.
+    // the edge of a day it runs through.
     const TTaskObject& task = *box->Item->Task;
     const int day = DateOf(m_planner->ColDate(box->Col));
     const int startRow = m_planner->TimeToCell(task.Start).Row;
@@ -317,6 +317,8 @@ void TPlannerDrag::AutoScroll()
         return;
     }
     m_planner->SetTopRow(m_planner->TopRow() + direction);
+    // The scroll took the outline's edges along with the pixels.
+    m_outline = QRect();
     TDateTime start = 0, finish = 0;
     int col = 0;
     if (Target(m_lastPos, start, finish, col))

@@ -223,10 +223,11 @@ bool TTaskIndex::JoinAsLeaf(int key, int group)
     // last task before its turn.
     const size_t adderPlace = PlaceInGroup(g, adder);
     const int lastAdded = m_entries[static_cast<size_t>(adder)].Tail;
-    const size_t firstOfBatch = adderPlace == 0 ? 1 : PlaceInGroup(g, m_entries[static_cast<size_t>(g.Members[adderPlace - 1])].Tail) + 1;
+    const int lastBefore = adderPlace == 0 ? adder : m_entries[static_cast<size_t>(g.Members[adderPlace - 1])].Tail;
+    const size_t firstOfBatch = PlaceInGroup(g, lastBefore) + 1;
     const size_t endOfBatch = PlaceInGroup(g, lastAdded) + 1;
     const size_t place = static_cast<size_t>(
-        std::upper_bound(g.Members.begin() + static_cast<std::ptrdiff_t>(std::min(firstOfBatch, endOfBatch)),
+        std::upper_bound(g.Members.begin() + static_cast<std::ptrdiff_t>(firstOfBatch),
                          g.Members.begin() + static_cast<std::ptrdiff_t>(endOfBatch), entry.Order,
                          [this](std::uint64_t order, int member) {
                              return order < m_entries[static_cast<size_t>(member)].Order;
@@ -259,8 +260,11 @@ bool TTaskIndex::JoinAsLeaf(int key, int group)
     g.Members.insert(g.Members.begin() + static_cast<std::ptrdiff_t>(place), key);
     g.Inverted = false;
     g.Hi = std::max(g.Hi, End(span));
-    if (span.Start < g.Lo)
-        SetBounds(group);
+    if (span.Start < g.Lo) {
+        m_byStart.erase(g.Place);
+        g.Lo = span.Start;
+        g.Place = m_byStart.emplace(g.Lo, group);
+    }
     return true;
 }
 

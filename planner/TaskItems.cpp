@@ -325,8 +325,14 @@ void TTaskItems::Arrange()
         m_shownVersion = m_index.Version();
         m_shownFreed = FreedPointCount();
     }
-    for (size_t i = 0; i < m_shownColumnCount; ++i)
-        ArrangeColumn(m_shownColumns[i]);
+    try {
+        for (size_t i = 0; i < m_shownColumnCount; ++i)
+            ArrangeColumn(m_shownColumns[i]);
+    } catch (...) {
+        if (m_madeBoxes)
+            m_planner->RaiseFixedRows();
+        throw;
+    }
     if (m_madeBoxes)
         m_planner->RaiseFixedRows();
 }

@@ -61,7 +61,7 @@ public:
 private:
     // A place in a day column with the rows its task covers on that day,
     // which stay while the times, the days and the scale do. A task gets its
-    // box once the place has area.
+    // box once the place has area below the header row.
     struct TColumnBox
     {
         int Key = 0;

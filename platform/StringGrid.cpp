@@ -25,8 +25,8 @@ quint64 CellKey(int col, int row)
 // The fixed rows kept out of the scrolled pixels: the viewport scrolls with
 // its children, and this widget, moved back at once, covers whatever passes
 // under the fixed rows, so a control cut at the top needs no new size and no
-// repainting. Input that reaches it goes on to the viewport, whose
-// coordinates it shares.
+// repainting. It takes no input of its own, so Qt hands the pointer's events
+// on to the viewport, whose coordinates it shares.
 class TFixedRowsArea : public QWidget
 {
 public:
@@ -37,21 +37,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override { m_grid->PaintOn(this, event->region()); }
-    bool event(QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::ToolTip:
-            return QCoreApplication::sendEvent(m_grid->viewport(), event);
-        default:
-            return QWidget::event(event);
-        }
-    }
 
 private:
     TStringGrid* m_grid;
@@ -278,9 +263,9 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
                 child->move(child->x(), child->y() + dy);
         return;
     }
-    // Moved back over the scrolled pixels, the fixed rows repaint only what
-    // the scroll took of them, and the scrolled part only what came into
-    // view: Qt tells both.
+    // Moved back over the scrolled pixels, the fixed rows repaint what the
+    // scroll took of them, the scrolled part what came into view: Qt tells
+    // both.
     viewport()->scroll(0, dy);
     m_fixedRows->move(0, 0);
 }
@@ -288,6 +273,12 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
 QWidget* TStringGrid::FixedRowsArea() const
 {
     return m_fixedRows;
+}
+
+QRect TStringGrid::ScrolledRowsRect() const
+{
+    const int top = m_fixedRows->isHidden() ? 0 : m_fixedRows->height();
+    return QRect(0, top, ClientWidth(), std::max(0, ClientHeight() - top));
 }
 
 void TStringGrid::RaiseFixedRows()

@@ -21,7 +21,8 @@ namespace tolmeca {
 // or the current cell into a fixed row or column. The viewport is its client
 // area: every pixel position below is in viewport coordinates. Child controls
 // of the viewport scroll with the rows and pass under the fixed rows, which
-// stand on a widget of their own over the viewport's top.
+// stand on a widget of their own over the viewport's top (controls made after
+// it stand over it until RaiseFixedRows).
 class TStringGrid : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -96,6 +97,8 @@ public:
     // The widget the fixed rows are shown on, at the viewport's top left and
     // in its coordinates; controls that belong to the fixed rows go on it.
     QWidget* FixedRowsArea() const;
+    // Where the scrolled rows show, below the fixed ones.
+    QRect ScrolledRowsRect() const;
     // Puts the fixed rows back over the viewport's children made since.
     void RaiseFixedRows();
 

@@ -18,6 +18,7 @@ private slots:
     void boxNames_data();
     void boxNames();
     void treeAndHitTest();
+    void boxUnderTheHeader();
     void focusFollowsKeysAndMouse();
 };
 
@@ -112,6 +113,30 @@ void TestAccessible::treeAndHitTest()
     QVERIFY(boxIface->state().focused);
     QVERIFY(boxIface->state().selected);
     QVERIFY(!slot->state().focused);
+}
+
+void TestAccessible::boxUnderTheHeader()
+{
+    // A box whose start is scrolled away passes under the header row: a
+    // screen reader gets only the part in sight, and the header is no box.
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    TTaskItem* item = f.AddTask(QStringLiteral("Wed 9:00-Wed 10:45"));
+    f.planner->SetTopRow(f.Row(QStringLiteral("Wed 10:00")));
+    TPointControl* box = f.BoxIn(item, QStringLiteral("Wed 10:00"));
+    QVERIFY(box && box->isVisible());
+    QWidget* viewport = f.planner->viewport();
+    const int headerBottom = f.planner->FixedRowsArea()->height();
+    QVERIFY(box->y() < 0);
+    QAccessibleInterface* boxIface = QAccessible::queryAccessibleInterface(box);
+    const QRect inSight(viewport->mapToGlobal(QPoint(box->x(), headerBottom)),
+                        QSize(box->width(), box->geometry().bottom() + 1 - headerBottom));
+    QCOMPARE(boxIface->rect(), inSight);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.planner);
+    const QPoint onHeader = viewport->mapToGlobal(QPoint(box->geometry().center().x(), headerBottom / 2));
+    QVERIFY(table->childAt(onHeader.x(), onHeader.y()) != boxIface);
+    const QPoint belowHeader = viewport->mapToGlobal(QPoint(box->geometry().center().x(), headerBottom + 2));
+    QCOMPARE(table->childAt(belowHeader.x(), belowHeader.y()), boxIface);
 }
 
 void TestAccessible::focusFollowsKeysAndMouse()

@@ -196,6 +196,14 @@ void TestDrag::edgeScrolls()
     QTest::mouseMove(box, local);
     // Held at the edge, the grid goes on scrolling without the pointer moving.
     QTRY_VERIFY(down ? f.planner->TopRow() >= topRow + 3 : f.planner->TopRow() <= topRow - 3);
+    // The outline stays on the place a release would give, not where the
+    // scroll took its edges.
+    const QRect outline = f.planner->Drag().Outline();
+    QVERIFY(!outline.isEmpty());
+    const QImage shown = f.planner->viewport()->grab().toImage();
+    const QColor highlight = f.planner->palette().color(QPalette::Highlight);
+    QCOMPARE(shown.pixelColor(outline.left(), outline.center().y()), highlight);
+    QCOMPARE(shown.pixelColor(outline.right(), outline.center().y()), highlight);
     int col = -1, row = -1;
     // The box has scrolled away under the pointer, which stayed where it was.
     QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFrom(f.planner->viewport(), edge));

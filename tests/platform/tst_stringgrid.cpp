@@ -41,6 +41,24 @@ QPoint PastLastColumn(int row)
     return {Cols * (ColWidth + Line) + 30, Centre(0, row).y()};
 }
 
+// Counts the events of one type a widget gets.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget* widget, QEvent::Type type) : m_type(type) { widget->installEventFilter(this); }
+    int Count() const { return m_count; }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int m_count = 0;
+};
+
 } // namespace
 
 class TestStringGrid : public QObject
@@ -58,6 +76,7 @@ private slots:
     void keysMoveAndExtend_data();
     void keysMoveAndExtend();
     void wheelScrollsWholeRows();
+    void inputOnTheHeaderReachesTheGridOnce();
     void scrollBarMovesTopRow();
     void refusedFixedCountLeavesGridAsItWas_data();
     void refusedFixedCountLeavesGridAsItWas();
@@ -270,6 +289,30 @@ void TestStringGrid::wheelScrollsWholeRows()
     const int lastBottom = Centre(0, Rows - 1, m_grid->TopRow()).y() + RowHeight / 2;
     QVERIFY(lastBottom <= m_grid->ClientHeight());
     QVERIFY(lastBottom + Line + RowHeight > m_grid->ClientHeight());
+}
+
+void TestStringGrid::inputOnTheHeaderReachesTheGridOnce()
+{
+    // The header row stands on a widget of its own over the scrolled pixels;
+    // what the pointer does there reaches the grid as anywhere else, once.
+    QWidget* viewport = m_grid->viewport();
+    QWidget* header = viewport->childAt(Centre(3, 0));
+    QVERIFY(header);
+    QCOMPARE(header, m_grid->FixedRowsArea());
+    const EventCounter doubleClicks(viewport, QEvent::MouseButtonDblClick);
+    QTest::mouseDClick(header, Qt::LeftButton, {}, Centre(3, 0));
+    QCOMPARE(doubleClicks.Count(), 1);
+
+    m_grid->SetCurrentCell(2, 2);
+    QTest::mousePress(header, Qt::LeftButton, {}, Centre(3, 0));
+    QTest::mouseMove(header, Centre(4, 0));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, Centre(4, 0));
+    QCOMPARE(m_grid->Selection(), (TGridRect{2, 2, 2, 2}));
+    // A drag from the header into the data cells selects none either.
+    QTest::mousePress(header, Qt::LeftButton, {}, Centre(3, 0));
+    QTest::mouseMove(header, Centre(4, 3));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, Centre(4, 3));
+    QCOMPARE(m_grid->Selection(), (TGridRect{2, 2, 2, 2}));
 }
 
 void TestStringGrid::scrollBarMovesTopRow()
