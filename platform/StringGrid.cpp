@@ -263,9 +263,13 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
                 child->move(child->x(), child->y() + dy);
         return;
     }
-    // Moved back over the scrolled pixels, the fixed rows repaint what the
-    // scroll took of them, the scrolled part what came into view: Qt tells
-    // both.
+    // The fixed rows ride the scroll and end where they began. When the rows
+    // move up, the fixed rows first step down by as much, so the scroll
+    // brings their pixels back instead of taking them out of sight; when the
+    // rows move down, the fixed rows are moved back afterwards. Qt repaints
+    // what came into view.
+    if (dy < 0)
+        m_fixedRows->move(0, -dy);
     viewport()->scroll(0, dy);
     m_fixedRows->move(0, 0);
 }
