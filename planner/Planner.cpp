@@ -195,7 +195,7 @@ void TPlanner::SetOptions(const TPlannerOptions& options)
     ChangeView(umRefresh, [&] { m_plannerOptions = options; });
     if (options.Scale != oldScale)
         KeepTimesAcrossScale(oldScale, topRow, anchorAndCurrent);
-    viewport()->update();
+    Invalidate();
 }
 
 void TPlanner::KeepTimesAcrossScale(int oldScale, int topRow, const TGridRect& anchorAndCurrent)

@@ -63,7 +63,7 @@ void TStringGrid::SetColCount(int value)
     DropCellsOutside();
     ClampCurrentCell();
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetRowCount(int value)
@@ -74,7 +74,7 @@ void TStringGrid::SetRowCount(int value)
     DropCellsOutside();
     ClampCurrentCell();
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::DropCellsOutside()
@@ -96,7 +96,7 @@ void TStringGrid::SetFixedCols(int value)
     m_cols.SetFixedCount(value);
     ClampCurrentCell();
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetFixedRows(int value)
@@ -106,21 +106,21 @@ void TStringGrid::SetFixedRows(int value)
     m_rows.SetFixedCount(value);
     ClampCurrentCell();
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetDefaultColWidth(int value)
 {
     m_cols.SetDefaultSize(value);
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetDefaultRowHeight(int value)
 {
     m_rows.SetDefaultSize(value);
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetColWidths(int index, int value)
@@ -128,7 +128,7 @@ void TStringGrid::SetColWidths(int index, int value)
     if (!m_cols.SetSize(index, value))
         return;
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetRowHeights(int index, int value)
@@ -136,7 +136,7 @@ void TStringGrid::SetRowHeights(int index, int value)
     if (!m_rows.SetSize(index, value))
         return;
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 QString TStringGrid::Cells(int col, int row) const
@@ -152,20 +152,20 @@ void TStringGrid::SetCells(int col, int row, const QString& text)
         m_cells.remove(CellKey(col, row));
     else
         m_cells.insert(CellKey(col, row), text);
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetGridLineWidth(int value)
 {
     m_gridLineWidth = std::max(value, 0);
     UpdateScrollBars();
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetOptions(TGridOptions value)
 {
     m_options = value;
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetSelection(const TGridRect& value)
@@ -195,7 +195,7 @@ void TStringGrid::Select(int anchorCol, int anchorRow, int col, int row)
     m_anchorRow = anchorRow;
     m_col = col;
     m_row = row;
-    viewport()->update();
+    Invalidate();
     if (changed)
         SelectionChanged();
 }
@@ -245,7 +245,7 @@ void TStringGrid::SetTopLeft(int topRow, int leftCol)
     if (rowsOnly)
         ScrollRows(oldTopRow, topRow);
     else
-        viewport()->update();
+        Invalidate();
     TopLeftChanged();
 }
 
@@ -257,7 +257,7 @@ void TStringGrid::ScrollRows(int oldTopRow, int newTopRow)
     const int fixedHeight = rows.FixedEnd();
     const int dy = rows.Distance(newTopRow, oldTopRow);
     if (std::abs(dy) >= ClientHeight() - fixedHeight) {
-        viewport()->update();
+        Invalidate();
         for (QObject* object : viewport()->children())
             if (auto* child = qobject_cast<QWidget*>(object); child && child != m_fixedRows)
                 child->move(child->x(), child->y() + dy);
@@ -283,6 +283,12 @@ QRect TStringGrid::ScrolledRowsRect() const
 {
     const int top = m_fixedRows->isHidden() ? 0 : m_fixedRows->height();
     return QRect(0, top, ClientWidth(), std::max(0, ClientHeight() - top));
+}
+
+void TStringGrid::Invalidate()
+{
+    viewport()->update();
+    m_fixedRows->update();
 }
 
 void TStringGrid::RaiseFixedRows()
@@ -336,19 +342,19 @@ void TStringGrid::SetColor(const QColor& value)
     QPalette p = viewport()->palette();
     p.setColor(viewport()->backgroundRole(), value);
     viewport()->setPalette(p);
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetFixedColor(const QColor& value)
 {
     m_fixedColor = value;
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::SetDefaultDrawing(bool value)
 {
     m_defaultDrawing = value;
-    viewport()->update();
+    Invalidate();
 }
 
 int TStringGrid::ClientWidth() const

@@ -101,6 +101,9 @@ public:
     QRect ScrolledRowsRect() const;
     // Puts the fixed rows back over the viewport's children made since.
     void RaiseFixedRows();
+    // Paints the whole client area again, the fixed rows with it: Qt does not
+    // repaint an opaque child for its parent's sake.
+    void Invalidate();
 
     // The rectangle of a visible cell in client pixels; empty when the cell is
     // scrolled away or lies beyond the client area.

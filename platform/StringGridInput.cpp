@@ -182,13 +182,13 @@ QPoint TStringGrid::KeyboardMenuPoint() const
 void TStringGrid::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    Invalidate();
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
+    Invalidate();
 }
 
 } // namespace tolmeca

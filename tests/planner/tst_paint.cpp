@@ -59,6 +59,21 @@ struct PlannerWindow
     QLineEdit* other = nullptr;
 };
 
+// Whether the window shows what painting the planner afresh gives.
+void VerifyScreenShowsAFullPaint(PlannerWindow& w)
+{
+    QWidget* viewport = w.planner->viewport();
+    const QImage shown = viewport->screen()
+                             ->grabWindow(w.window.winId(), viewport->mapTo(&w.window, QPoint()).x(),
+                                          viewport->mapTo(&w.window, QPoint()).y(), viewport->width(),
+                                          viewport->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), painted.size());
+    QVERIFY(shown == painted);
+}
+
 int RowTop(const TPlanner& planner, int row)
 {
     return 17 + (row - planner.TopRow()) * 17;
@@ -345,16 +360,31 @@ private slots:
             w.planner->verticalScrollBar()->setValue(w.planner->verticalScrollBar()->value() + step);
             QCoreApplication::processEvents();
         }
-        QWidget* viewport = w.planner->viewport();
-        const QImage shown = viewport->screen()
-                                 ->grabWindow(w.window.winId(), viewport->mapTo(&w.window, QPoint()).x(),
-                                              viewport->mapTo(&w.window, QPoint()).y(), viewport->width(),
-                                              viewport->height())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), painted.size());
-        QVERIFY(shown == painted);
+        VerifyScreenShowsAFullPaint(w);
+    }
+
+    // What the window shows after a change of the view, the header row
+    // included, is what painting the planner afresh gives.
+    void viewChangesShowWhatAFullPaintShows_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("a week later") << 7 << 15;
+        QTest::newRow("a day earlier") << -1 << 15;
+        QTest::newRow("another scale") << 0 << 30;
+    }
+
+    void viewChangesShowWhatAFullPaintShows()
+    {
+        QFETCH(int, days);
+        QFETCH(int, scale);
+        PlannerWindow w(ptWeekly);
+        w.planner->SetDate(w.planner->ViewDate() + days);
+        TPlannerOptions options = w.planner->PlannerOptions();
+        options.Scale = static_cast<std::uint8_t>(scale);
+        w.planner->SetOptions(options);
+        QCoreApplication::processEvents();
+        VerifyScreenShowsAFullPaint(w);
     }
 
     void hourLabelsPerScale_data()
