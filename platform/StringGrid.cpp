@@ -195,7 +195,8 @@ void TStringGrid::Select(int anchorCol, int anchorRow, int col, int row)
     m_anchorRow = anchorRow;
     m_col = col;
     m_row = row;
-    Invalidate();
+    // The selection never reaches the fixed rows.
+    viewport()->update();
     if (changed)
         SelectionChanged();
 }

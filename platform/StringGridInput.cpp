@@ -182,13 +182,14 @@ QPoint TStringGrid::KeyboardMenuPoint() const
 void TStringGrid::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    Invalidate();
+    // Only the current cell shows the focus, never a fixed one.
+    viewport()->update();
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    Invalidate();
+    viewport()->update();
 }
 
 } // namespace tolmeca
