@@ -312,10 +312,13 @@ void BM_BoxMemory(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FreshGrouping)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+// Only the Arrange is timed, but every step also paints: a fixed count keeps
+// the untimed painting from running for minutes to fill the minimum time.
 BENCHMARK(BM_ArrangeAfterScroll)
     ->Args({10000, 0})
     ->Args({100000, 0})
     ->Args({100000, 1})
+    ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintPlanner)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);

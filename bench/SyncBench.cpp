@@ -55,25 +55,39 @@ void BM_FirstSync1k(benchmark::State& state)
     }
 }
 
+// A calendar of 1,000 tasks synced once, shared by the repetitions so that
+// each does not wait minutes for its own first sync.
+struct SyncedCalendar
+{
+    SyncedCalendar()
+        : calendar(Server().makeCalendar(QStringLiteral("ana"), QStringLiteral("incremental")))
+        , path(FreshCalendar(folder, 0))
+        , store(path)
+        , engine(path, Account(calendar))
+    {
+        engine.run();
+        // The listing after the first sync still names the tasks it sent.
+        engine.run();
+    }
+
+    QTemporaryDir folder;
+    QUrl calendar;
+    QString path;
+    tolmeca::CalendarStore store;
+    tolmeca::SyncEngine engine;
+};
+
 void BM_IncrementalSync1k(benchmark::State& state)
 {
-    static int calendars = 0;
-    QTemporaryDir folder;
-    const QUrl calendar = Server().makeCalendar(QStringLiteral("ana"), QStringLiteral("incremental-%1").arg(calendars++));
-    const QString path = FreshCalendar(folder, 0);
-    tolmeca::CalendarStore store(path);
-    tolmeca::SyncEngine engine(path, Account(calendar));
-    engine.run();
-    // The listing after the first sync still names the tasks it sent.
-    engine.run();
-    tolmeca::TaskRecord task = store.all()[SyncedTasks / 2];
-    int edit = 0;
+    static SyncedCalendar synced;
+    tolmeca::TaskRecord task = synced.store.all()[SyncedTasks / 2];
+    static int edit = 0;
     for (auto _ : state) {
         state.PauseTiming();
         task.description = QStringLiteral("Edited %1").arg(edit++);
-        store.update(task);
+        synced.store.update(task);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(engine.run());
+        benchmark::DoNotOptimize(synced.engine.run());
     }
 }
 
@@ -82,6 +96,6 @@ void BM_IncrementalSync1k(benchmark::State& state)
 // Minutes on a shared machine, most of them the server filing 1,000 new
 // items, so it runs once however many repetitions the rest get.
 BENCHMARK(BM_FirstSync1k)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IncrementalSync1k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IncrementalSync1k)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace tolmeca
