@@ -55,8 +55,8 @@ TPlanner::TPlanner(QWidget* parent)
     m_plannerOptions = DefaultPlannerOptions();
     SetColor(clSilver);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_freedBoxes = new QWidget(this);
-    m_freedBoxes->hide();
+    m_boxesOffView = new QWidget(this);
+    m_boxesOffView->hide();
     m_drag = new tolmeca::TPlannerDrag(this);
     tolmeca::InstallPlannerAccessibility();
     m_nowTimer = new QTimer(this);

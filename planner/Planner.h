@@ -65,8 +65,10 @@ public:
     void SetDate(TDateTime date);
 
     TTaskItems& Items() { return *m_items; }
-    // Where freed task boxes wait to be deleted.
-    QWidget* FreedBoxes() const { return m_freedBoxes; }
+    // A hidden widget off the client area, where task boxes far out of sight
+    // wait to be shown again and freed ones wait to be deleted: neither costs
+    // anything on a scroll there.
+    QWidget* BoxesOffView() const { return m_boxesOffView; }
     QToolButton* PrevButton() const { return m_prevButton; }
     QToolButton* NextButton() const { return m_nextButton; }
 
@@ -207,7 +209,7 @@ private:
     std::unique_ptr<TTaskItems> m_items;
     bool m_layingOut = false;
     TDateTime m_viewDate = 0;
-    QWidget* m_freedBoxes = nullptr;
+    QWidget* m_boxesOffView = nullptr;
     QToolButton* m_prevButton = nullptr;
     QToolButton* m_nextButton = nullptr;
     tolmeca::TPlannerDrag* m_drag = nullptr;

@@ -15,10 +15,13 @@
 
 namespace tolmeca {
 
-// Made straight on the planner's client area: a widget made without a parent
+// Made straight on its parent: a widget made without a parent
 // is a window first and keeps what Qt allocates for windows.
-TPointControl::TPointControl(TPlanner* planner) : QFrame(planner->viewport()), m_planner(planner)
+TPointControl::TPointControl(TPlanner* planner, bool onClientArea)
+    : QFrame(onClientArea ? planner->viewport() : planner->BoxesOffView()), m_planner(planner)
 {
+    if (onClientArea)
+        stackUnder(planner->FixedRowsArea());
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     planner->WatchBox(this);
@@ -36,8 +39,25 @@ QMenu* TPointControl::PopupMenu() const
 
 void TPointControl::Park()
 {
-    if (isHidden() && testAttribute(Qt::WA_WState_Created))
+    if (Parked())
+        return;
+    // Without what Qt keeps for a shown widget, placing it costs next to nothing.
+    if (testAttribute(Qt::WA_WState_Created))
         destroy();
+    setParent(m_planner->BoxesOffView());
+}
+
+void TPointControl::Unpark()
+{
+    if (!Parked())
+        return;
+    setParent(m_planner->viewport());
+    stackUnder(m_planner->FixedRowsArea());
+}
+
+bool TPointControl::Parked() const
+{
+    return parentWidget() != m_planner->viewport();
 }
 
 bool TPointControl::event(QEvent* event)
@@ -188,7 +208,7 @@ void FreePointControl(TPointControl* box)
     box->hide();
     // Off the client area at once; should the planner go before the event
     // loop comes back, the box goes with it.
-    box->setParent(box->Planner()->FreedBoxes());
+    box->setParent(box->Planner()->BoxesOffView());
     box->deleteLater();
 }
 

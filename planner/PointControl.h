@@ -17,7 +17,8 @@ class TPointControl : public QFrame
 {
     Q_OBJECT
 public:
-    explicit TPointControl(TPlanner* planner);
+    // Made hidden, on the client area or else parked.
+    TPointControl(TPlanner* planner, bool onClientArea);
 
     TPlanner* Planner() const { return m_planner; }
     // The box's context menu, rebuilt each time it opens; made when first
@@ -27,9 +28,12 @@ public:
     TTaskItem* Item = nullptr;
     int Col = -1;
 
-    // Lets a hidden box go of what Qt keeps for a shown widget, so that moving
-    // it costs next to nothing until it shows again.
+    // Takes a hidden box off the client area: Qt moves every child of the
+    // client area on each scroll, shown or not. Unpark brings it back, under
+    // the header row and whatever stands over the boxes.
     void Park();
+    void Unpark();
+    bool Parked() const;
 
 protected:
     bool event(QEvent* event) override;

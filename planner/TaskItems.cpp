@@ -317,7 +317,6 @@ void TTaskItems::Arrange()
         m_columnDays = std::move(days);
         m_shownValid = false;
     }
-    m_madeBoxes = false;
     if (!m_shownValid || m_shownVersion != m_index.Version() || m_shownFreed != FreedPointCount()) {
         m_shownValid = false;
         CollectColumns();
@@ -325,16 +324,8 @@ void TTaskItems::Arrange()
         m_shownVersion = m_index.Version();
         m_shownFreed = FreedPointCount();
     }
-    try {
-        for (size_t i = 0; i < m_shownColumnCount; ++i)
-            ArrangeColumn(m_shownColumns[i]);
-    } catch (...) {
-        if (m_madeBoxes)
-            m_planner->RaiseFixedRows();
-        throw;
-    }
-    if (m_madeBoxes)
-        m_planner->RaiseFixedRows();
+    for (size_t i = 0; i < m_shownColumnCount; ++i)
+        ArrangeColumn(m_shownColumns[i]);
 }
 
 void TTaskItems::CollectColumns()
@@ -394,15 +385,14 @@ void TTaskItems::CollectColumns()
                      [](const TColumnBoxes& a, const TColumnBoxes& b) { return a.GroupOrder < b.GroupOrder; });
 }
 
-TPointControl* TTaskItems::AddPoint(TTaskItem& item, int col)
+TPointControl* TTaskItems::AddPoint(TTaskItem& item, int col, bool inView)
 {
-    auto* box = new TPointControl(m_planner);
+    auto* box = new TPointControl(m_planner, inView);
     box->hide();
     box->Col = col;
     box->Item = &item;
     if (item.Points.empty())
         m_boxed.push_back(&item);
-    m_madeBoxes = true;
     item.Points.push_back(box);
     return box;
 }
@@ -426,8 +416,10 @@ void TTaskItems::ArrangeColumn(TColumnBoxes& column)
         TColumnBox& placed = boxes[k];
         TPointControl* box = placed.Box;
         if (!placed.OnDay) {
-            if (box)
+            if (box) {
                 box->hide();
+                box->Park();
+            }
             continue;
         }
         // A box whose start is scrolled away keeps its whole size and passes
@@ -438,25 +430,31 @@ void TTaskItems::ArrangeColumn(TColumnBoxes& column)
                            std::max(height, 0));
         const bool belowHeader = !bounds.isEmpty() && bounds.bottom() >= headerEnd;
         // A place above the client area gets no box until a scroll brings it
-        // in; one below gets its box hidden, ready for the next scroll.
+        // in; one below gets its box off the client area, ready for a scroll.
+        const bool visible = belowHeader && bounds.top() < clientHeight;
         if (!box) {
             if (!belowHeader)
                 continue;
-            box = placed.Box = AddPoint(*m_itemOfKey[static_cast<size_t>(placed.Key)], col);
+            box = placed.Box = AddPoint(*m_itemOfKey[static_cast<size_t>(placed.Key)], col, visible);
         }
-        // A box out of sight looks the same hidden, and a hidden box is moved
-        // without any repainting or clipping: boxes out of sight cost nothing
-        // on every further scroll.
-        const bool visible = belowHeader && bounds.top() < clientHeight;
-        if (!visible && !box->isHidden()) {
+        if (visible) {
+            box->Unpark();
+            if (box->geometry() != bounds)
+                box->setGeometry(bounds);
+            if (box->isHidden())
+                box->show();
+            continue;
+        }
+        if (!box->isHidden())
             box->hide();
-            if (bounds.isEmpty() || bounds.bottom() < headerEnd)
-                box->Park();
-        }
+        // A box more than a client height out of sight leaves the client
+        // area; one nearer stays, hidden, so that scrolling to and fro by a
+        // row never takes boxes off and puts them back. Placing a parked box
+        // only notes its place.
+        if (bounds.isEmpty() || bounds.bottom() < headerEnd - clientHeight || bounds.top() >= 2 * clientHeight)
+            box->Park();
         if (box->geometry() != bounds)
             box->setGeometry(bounds);
-        if (visible && box->isHidden())
-            box->show();
     }
 }
 

@@ -91,7 +91,7 @@ private:
     void SyncTimes();
     void CollectColumns();
     void ArrangeColumn(TColumnBoxes& column);
-    TPointControl* AddPoint(TTaskItem& item, int col);
+    TPointControl* AddPoint(TTaskItem& item, int col, bool inView);
 
     TPlanner* m_planner;
     std::vector<std::unique_ptr<TTaskItem>> m_list;
@@ -124,9 +124,6 @@ private:
     std::uint64_t m_shownVersion = 0;
     std::uint64_t m_shownFreed = 0;
     QString m_drawFailure;
-    // Whether this Arrange made boxes, which stand over the header row until
-    // it is raised again.
-    bool m_madeBoxes = false;
 };
 
 } // namespace tolmeca

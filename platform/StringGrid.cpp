@@ -292,11 +292,6 @@ void TStringGrid::Invalidate()
     m_fixedRows->update();
 }
 
-void TStringGrid::RaiseFixedRows()
-{
-    m_fixedRows->raise();
-}
-
 void TStringGrid::PlaceFixedRows()
 {
     const int height = m_rows.FixedCount() > 0 ? RowLayout().FixedEnd() : 0;

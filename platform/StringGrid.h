@@ -22,7 +22,7 @@ namespace tolmeca {
 // area: every pixel position below is in viewport coordinates. Child controls
 // of the viewport scroll with the rows and pass under the fixed rows, which
 // stand on a widget of their own over the viewport's top (controls made after
-// it stand over it until RaiseFixedRows).
+// it stand over it unless stacked under it).
 class TStringGrid : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -100,7 +100,6 @@ public:
     // Where the scrolled rows show, below the fixed ones.
     QRect ScrolledRowsRect() const;
     // Puts the fixed rows back over the viewport's children made since.
-    void RaiseFixedRows();
     // Paints the whole client area again, the fixed rows with it: Qt does not
     // repaint an opaque child for its parent's sake.
     void Invalidate();

@@ -34,12 +34,14 @@ private:
     QRandomGenerator* m_random;
 };
 
+// On the client area or parked off it.
 std::vector<TPointControl*> Boxes(const TPlanner& planner)
 {
     std::vector<TPointControl*> boxes;
-    for (QObject* child : planner.viewport()->children())
-        if (auto* box = qobject_cast<TPointControl*>(child))
-            boxes.push_back(box);
+    for (const QWidget* parent : {planner.viewport(), planner.BoxesOffView()})
+        for (QObject* child : parent->children())
+            if (auto* box = qobject_cast<TPointControl*>(child))
+                boxes.push_back(box);
     return boxes;
 }
 

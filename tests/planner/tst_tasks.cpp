@@ -200,6 +200,8 @@ private slots:
     void scrolledBoxPassesUnderTheHeader_data();
     void scrolledBoxPassesUnderTheHeader();
     void scrollOnlyMovesABoxUnderTheHeader();
+    void boxFarOutOfSightLeavesTheClientArea_data();
+    void boxFarOutOfSightLeavesTheClientArea();
     void boxBelowShowsWhenThePlannerGrows();
     void steppingAwayAndBack_data();
     void steppingAwayAndBack();
@@ -248,7 +250,7 @@ private:
     // Only the expected boxes of the item are shown; any other box it has
     // waits hidden.
     void verifyShownBoxes(const TTaskItem* item, const QString& expected) const;
-    QList<TPointControl*> shownBoxes() const;
+    QList<TPointControl*> plannerBoxes() const;
     void scrollTo(int topRow);
     static void flushDeletes();
     bool showsBar(TPointControl* box) const;
@@ -361,7 +363,7 @@ void TestTasks::verifyBoxes(const TTaskItem* item, const QString& expected) cons
         TPointControl* box = boxIn(item, e.Col);
         QVERIFY2(box, qPrintable(QStringLiteral("no box in column %1").arg(e.Col)));
         QCOMPARE(box->Item, item);
-        QCOMPARE(box->parentWidget(), m_planner->viewport());
+        QVERIFY(box->isHidden() || box->parentWidget() == m_planner->viewport());
         // Boxes below the client area wait hidden until a scroll or a larger
         // planner brings them in.
         QCOMPARE(box->isHidden(), expectedRect(e).top() >= m_planner->viewport()->height());
@@ -383,9 +385,11 @@ void TestTasks::verifyShownBoxes(const TTaskItem* item, const QString& expected)
             QVERIFY2(box->isHidden(), qPrintable(QStringLiteral("a box shown in column %1").arg(box->Col)));
 }
 
-QList<TPointControl*> TestTasks::shownBoxes() const
+// On the client area or parked off it.
+QList<TPointControl*> TestTasks::plannerBoxes() const
 {
-    return m_planner->viewport()->findChildren<TPointControl*>(Qt::FindDirectChildrenOnly);
+    return m_planner->viewport()->findChildren<TPointControl*>(Qt::FindDirectChildrenOnly)
+           + m_planner->BoxesOffView()->findChildren<TPointControl*>(Qt::FindDirectChildrenOnly);
 }
 
 void TestTasks::scrollTo(int topRow)
@@ -466,12 +470,12 @@ void TestTasks::boxPlacement()
         }
         boxCount += static_cast<int>(item(i)->Points.size());
     }
-    QCOMPARE(shownBoxes().size(), boxCount);
+    QCOMPARE(plannerBoxes().size(), boxCount);
 
     // Arranging again re-places the same boxes.
-    const QList<TPointControl*> before = shownBoxes();
+    const QList<TPointControl*> before = plannerBoxes();
     m_planner->Items().Arrange();
-    QCOMPARE(shownBoxes(), before);
+    QCOMPARE(plannerBoxes(), before);
     for (int i = 0; i < tasks.size(); ++i) {
         verifyBoxes(item(i), boxes[i]);
         if (QTest::currentTestFailed())
@@ -537,6 +541,49 @@ void TestTasks::scrollOnlyMovesABoxUnderTheHeader()
     QCOMPARE(resizes, 0);
     scrollTo(36);
     QCOMPARE(m_planner->viewport()->grab(header).toImage(), bare);
+}
+
+void TestTasks::boxFarOutOfSightLeavesTheClientArea_data()
+{
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("topRow");
+    QTest::addColumn<bool>("onClientArea");
+
+    // The client area is 28 rows and a bit high, the header one row.
+    QTest::newRow("in sight") << "Tue 20:00-Tue 21:00" << 81 << 60 << true;
+    QTest::newRow("less than a client height below") << "Tue 20:00-Tue 21:00" << 81 << 30 << true;
+    QTest::newRow("more than a client height below") << "Tue 20:00-Tue 21:00" << 81 << 1 << false;
+    QTest::newRow("less than a client height above") << "Tue 8:00-Tue 10:00" << 33 << 60 << true;
+    QTest::newRow("more than a client height above") << "Tue 1:00-Tue 2:00" << 5 << 60 << false;
+}
+
+void TestTasks::boxFarOutOfSightLeavesTheClientArea()
+{
+    QFETCH(QString, span);
+    QFETCH(int, firstRow);
+    QFETCH(int, topRow);
+    QFETCH(bool, onClientArea);
+
+    // Made in sight, then scrolled away.
+    const int shownTop = std::min(firstRow, m_planner->MaxTopRow());
+    scrollTo(shownTop);
+    TTaskItem* task = addTask(span);
+    TPointControl* box = boxIn(task, 3);
+    QVERIFY(box && box->isVisible());
+    scrollTo(topRow);
+    QCOMPARE(box->parentWidget() == m_planner->viewport(), onClientArea);
+    QCOMPARE(box->y(), Pitch * (firstRow - topRow + 1));
+
+    // Brought back into sight, it stands on the client area, under the
+    // header row.
+    scrollTo(shownTop);
+    QCOMPARE(boxIn(task, 3), box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->parentWidget(), m_planner->viewport());
+    QCOMPARE(box->y(), Pitch * (firstRow - shownTop + 1));
+    const QObjectList children = m_planner->viewport()->children();
+    QVERIFY(children.indexOf(box) < children.indexOf(m_planner->FixedRowsArea()));
 }
 
 void TestTasks::boxBelowShowsWhenThePlannerGrows()
@@ -613,7 +660,7 @@ void TestTasks::steppingAwayAndBack()
         QVERIFY(box.isNull());
     QCOMPARE(m_planner->Items().Count(), 2);
     QCOMPARE(m_live.size(), size_t(2));
-    QCOMPARE(shownBoxes().size(), boxesAway);
+    QCOMPARE(plannerBoxes().size(), boxesAway);
     QCOMPARE(item(0)->Points.size(), size_t(0));
     QCOMPARE(item(1)->Points.size(), size_t(boxesAway));
     QCOMPARE(m_planner->SelectedItem, item(1));
@@ -723,7 +770,7 @@ void TestTasks::newTaskAddsNothing()
     QCOMPARE(m_planner->Items().Count(), 1);
     QCOMPARE(item(0), kept);
     QCOMPARE(m_live.size(), size_t(1));
-    QCOMPARE(shownBoxes(), QList<TPointControl*>{box});
+    QCOMPARE(plannerBoxes(), QList<TPointControl*>{box});
     QCOMPARE(kept->Points.size(), size_t(1));
     QCOMPARE(kept->Points.front(), box);
     QCOMPARE(box->geometry(), place);
@@ -984,7 +1031,7 @@ void TestTasks::updateRebuildsBoxes()
     verifyBoxes(other, otherBoxes);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(shownBoxes().size(), static_cast<qsizetype>(moved->Points.size() + other->Points.size()));
+    QCOMPARE(plannerBoxes().size(), static_cast<qsizetype>(moved->Points.size() + other->Points.size()));
     QCOMPARE(m_planner->Items().Count(), 2);
     QCOMPARE(item(0), moved);
     QCOMPARE(m_planner->SelectedItem, moved);
@@ -1069,7 +1116,7 @@ void TestTasks::deleteRemovesOnlyThatTask()
     }
     QCOMPARE(ids, remainingIds);
     QCOMPARE(m_live.size(), static_cast<size_t>(remainingIds.size()));
-    QCOMPARE(shownBoxes().size(), boxCount);
+    QCOMPARE(plannerBoxes().size(), boxCount);
 }
 
 void TestTasks::destroyingWithSelectedTask_data()
@@ -1092,7 +1139,7 @@ void TestTasks::destroyingWithSelectedTask()
     QCOMPARE(m_planner->SelectedItem, selected);
     const TTaskObject* task = selected->Task.get();
     QList<QPointer<TPointControl>> boxes;
-    for (TPointControl* box : shownBoxes())
+    for (TPointControl* box : plannerBoxes())
         boxes.append(box);
     QCOMPARE(boxes.size(), 3);
     m_events.clear();
