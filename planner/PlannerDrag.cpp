@@ -212,6 +212,9 @@ void TPlannerDrag::Start()
         m_columnDays.push_back(DateOf(m_planner->ColDate(c)));
     for (QWidget* edge : m_edges)
         edge->raise();
+    // Qt sends the pointer to the pressed box only while that box stays on
+    // the client area; a drag that scrolls it far away would lose the pointer.
+    m_planner->viewport()->grabMouse();
 }
 
 bool TPlannerDrag::Release(QMouseEvent* event)
@@ -253,6 +256,8 @@ void TPlannerDrag::Finish()
     m_item = nullptr;
     m_box = nullptr;
     m_scrollTimer.stop();
+    if (QWidget::mouseGrabber() == m_planner->viewport())
+        m_planner->viewport()->releaseMouse();
     HideOutline();
     if (m_overrideCursor) {
         QApplication::restoreOverrideCursor();

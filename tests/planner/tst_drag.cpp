@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QWindow>
 
 using namespace tolmeca;
 
@@ -23,6 +24,7 @@ private slots:
     void shortPressOnlySelects();
     void edgeScrolls_data();
     void edgeScrolls();
+    void dragGoesOnWhenTheHeldBoxScrollsFarAway();
     void outlineTakesTheShownSelectionColour();
     void resizeCursorAtTheEdges_data();
     void resizeCursorAtTheEdges();
@@ -213,6 +215,35 @@ void TestDrag::edgeScrolls()
     const int settled = f.planner->TopRow();
     QTest::qWait(200);
     QCOMPARE(f.planner->TopRow(), settled);
+}
+
+// The pointer's events come through the window, as a person's do: the held
+// box scrolls so far away that it leaves the client area, and the drag still
+// follows the pointer.
+void TestDrag::dragGoesOnWhenTheHeldBoxScrollsFarAway()
+{
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    TTaskItem* item = f.AddTask(QStringLiteral("Tue 8:30-Tue 9:00"));
+    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 8:30"));
+    QWindow* window = f.window->windowHandle();
+    QVERIFY(window);
+    const QPoint press = box->mapTo(f.planner->viewport(), QPoint(10, 8));
+    auto inWindow = [&f](const QPoint& pos) { return f.planner->viewport()->mapTo(f.window, pos); };
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(press));
+    QTest::mouseMove(window, inWindow(press + QPoint(0, 20)));
+    QTest::mouseMove(window, inWindow(QPoint(press.x(), f.planner->ClientHeight() - 2)));
+    QTRY_VERIFY_WITH_TIMEOUT(box->Parked(), 10000);
+
+    const QPoint back(press.x(), f.planner->ClientHeight() / 2);
+    QTest::mouseMove(window, inWindow(back));
+    QVERIFY(!f.planner->Drag().Outline().isEmpty());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(back));
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    int col = -1, row = -1;
+    f.planner->MouseToCell(back.x(), back.y(), col, row);
+    const TDateTime start = f.planner->CellDateTime(col, row);
+    QCOMPARE(f.Spans(), QStringList{PlannerFixture::Span(start, start + EncodeTime(0, 30, 0, 0))});
 }
 
 // A window's palette may settle after the planner is made (a desktop theme
