@@ -57,6 +57,8 @@ TPlanner::TPlanner(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_boxesOffView = new QWidget(this);
     m_boxesOffView->hide();
+    m_freedBoxes = new QWidget(this);
+    m_freedBoxes->hide();
     m_drag = new tolmeca::TPlannerDrag(this);
     tolmeca::InstallPlannerAccessibility();
     m_nowTimer = new QTimer(this);

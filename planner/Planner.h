@@ -65,10 +65,11 @@ public:
     void SetDate(TDateTime date);
 
     TTaskItems& Items() { return *m_items; }
-    // A hidden widget off the client area, where task boxes far out of sight
-    // wait to be shown again and freed ones wait to be deleted: neither costs
-    // anything on a scroll there.
+    // Hidden widgets off the client area, where task boxes far out of sight
+    // wait to be shown again, costing nothing on a scroll, and freed ones wait
+    // to be deleted.
     QWidget* BoxesOffView() const { return m_boxesOffView; }
+    QWidget* FreedBoxes() const { return m_freedBoxes; }
     QToolButton* PrevButton() const { return m_prevButton; }
     QToolButton* NextButton() const { return m_nextButton; }
 
@@ -210,6 +211,7 @@ private:
     bool m_layingOut = false;
     TDateTime m_viewDate = 0;
     QWidget* m_boxesOffView = nullptr;
+    QWidget* m_freedBoxes = nullptr;
     QToolButton* m_prevButton = nullptr;
     QToolButton* m_nextButton = nullptr;
     tolmeca::TPlannerDrag* m_drag = nullptr;

@@ -122,6 +122,8 @@ bool TPlannerDrag::eventFilter(QObject* watched, QEvent* event)
             else if (m_dragging) {
                 Cancel();
                 handled = true;
+            } else if (m_hold != THold::None) {
+                Finish();
             }
             break;
         case QEvent::MouseMove: {
@@ -185,6 +187,10 @@ bool TPlannerDrag::Press(TPointControl* box, QMouseEvent* event)
     m_pressCol = box->Col;
     m_start = m_item->Task->Start;
     m_finish = m_item->Task->Finish;
+    // Qt sends the pointer to the pressed box only while the box is shown: a
+    // scroll that hides it, by the keyboard or by the drag itself, would lose
+    // the moves and the release.
+    m_planner->viewport()->grabMouse();
     // Keys such as Esc come to the planner while the box is held.
     if (m_planner->focusPolicy() != Qt::NoFocus)
         m_planner->setFocus(Qt::MouseFocusReason);
@@ -212,9 +218,6 @@ void TPlannerDrag::Start()
         m_columnDays.push_back(DateOf(m_planner->ColDate(c)));
     for (QWidget* edge : m_edges)
         edge->raise();
-    // Qt sends the pointer to the pressed box only while that box stays on
-    // the client area; a drag that scrolls it far away would lose the pointer.
-    m_planner->viewport()->grabMouse();
 }
 
 bool TPlannerDrag::Release(QMouseEvent* event)
@@ -223,6 +226,7 @@ bool TPlannerDrag::Release(QMouseEvent* event)
         return false;
     if (!m_dragging) {
         m_hold = THold::None;
+        ReleasePointer();
         return false;
     }
     const QPoint pos = m_planner->viewport()->mapFromGlobal(event->globalPosition().toPoint());
@@ -256,13 +260,18 @@ void TPlannerDrag::Finish()
     m_item = nullptr;
     m_box = nullptr;
     m_scrollTimer.stop();
-    if (QWidget::mouseGrabber() == m_planner->viewport())
-        m_planner->viewport()->releaseMouse();
+    ReleasePointer();
     HideOutline();
     if (m_overrideCursor) {
         QApplication::restoreOverrideCursor();
         m_overrideCursor = false;
     }
+}
+
+void TPlannerDrag::ReleasePointer()
+{
+    if (QWidget::mouseGrabber() == m_planner->viewport())
+        m_planner->viewport()->releaseMouse();
 }
 
 void TPlannerDrag::Hover(TPointControl* box, const QPoint& pos)

@@ -63,6 +63,7 @@ private:
     void Hover(TPointControl* box, const QPoint& pos);
     void Start();
     void Finish();
+    void ReleasePointer();
     // Follows the pointer at a position of the client area: the target times,
     // the outline and the scrolling at the top and bottom edges.
     void Follow(const QPoint& pos);

@@ -39,7 +39,7 @@ QMenu* TPointControl::PopupMenu() const
 
 void TPointControl::Park()
 {
-    if (Parked())
+    if (parentWidget() != m_planner->viewport())
         return;
     // Without what Qt keeps for a shown widget, placing it costs next to nothing.
     if (testAttribute(Qt::WA_WState_Created))
@@ -57,7 +57,7 @@ void TPointControl::Unpark()
 
 bool TPointControl::Parked() const
 {
-    return parentWidget() != m_planner->viewport();
+    return parentWidget() == m_planner->BoxesOffView();
 }
 
 bool TPointControl::event(QEvent* event)
@@ -208,7 +208,7 @@ void FreePointControl(TPointControl* box)
     box->hide();
     // Off the client area at once; should the planner go before the event
     // loop comes back, the box goes with it.
-    box->setParent(box->Planner()->BoxesOffView());
+    box->setParent(box->Planner()->FreedBoxes());
     box->deleteLater();
 }
 

@@ -99,7 +99,6 @@ public:
     QWidget* FixedRowsArea() const;
     // Where the scrolled rows show, below the fixed ones.
     QRect ScrolledRowsRect() const;
-    // Puts the fixed rows back over the viewport's children made since.
     // Paints the whole client area again, the fixed rows with it: Qt does not
     // repaint an opaque child for its parent's sake.
     void Invalidate();

@@ -25,6 +25,7 @@ private slots:
     void edgeScrolls_data();
     void edgeScrolls();
     void dragGoesOnWhenTheHeldBoxScrollsFarAway();
+    void pressOnABoxScrolledAwayLeavesNoHold();
     void outlineTakesTheShownSelectionColour();
     void resizeCursorAtTheEdges_data();
     void resizeCursorAtTheEdges();
@@ -129,6 +130,7 @@ void TestDrag::dragByMouse()
         if (step == QLatin1String("esc")) {
             QTest::keyClick(f.planner, Qt::Key_Escape);
             QVERIFY(!f.planner->Drag().Dragging());
+            QCOMPARE(QWidget::mouseGrabber(), nullptr);
             continue;
         }
         QPoint target;
@@ -150,6 +152,7 @@ void TestDrag::dragByMouse()
     QVERIFY(!f.planner->Drag().Dragging());
     QVERIFY(f.planner->Drag().Outline().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
     QCOMPARE(f.Spans(), spans);
     QCOMPARE(seen, calls);
     // The moved task stays selected and its boxes stand in its new days.
@@ -244,6 +247,33 @@ void TestDrag::dragGoesOnWhenTheHeldBoxScrollsFarAway()
     f.planner->MouseToCell(back.x(), back.y(), col, row);
     const TDateTime start = f.planner->CellDateTime(col, row);
     QCOMPARE(f.Spans(), QStringList{PlannerFixture::Span(start, start + EncodeTime(0, 30, 0, 0))});
+}
+
+// A box pressed and then scrolled away by the keyboard before the pointer
+// moves: the release still ends the hold, so a later drag over empty slots
+// moves nothing.
+void TestDrag::pressOnABoxScrolledAwayLeavesNoHold()
+{
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    TTaskItem* item = f.AddTask(QStringLiteral("Tue 8:30-Tue 9:00"));
+    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 8:30"));
+    QWindow* window = f.window->windowHandle();
+    QVERIFY(window);
+    auto inWindow = [&f](const QPoint& pos) { return f.planner->viewport()->mapTo(f.window, pos); };
+    const QPoint press = box->mapTo(f.planner->viewport(), QPoint(10, 8));
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(press));
+    f.planner->SetTopRow(f.Row(QStringLiteral("Mon 20:00")));
+    QVERIFY(box->isHidden());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(press));
+
+    const QPoint empty = f.CellCenter(QStringLiteral("Thu 21:00"));
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(empty));
+    QTest::mouseMove(window, inWindow(empty + QPoint(0, 40)));
+    QVERIFY(!f.planner->Drag().Dragging());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(empty + QPoint(0, 40)));
+    QCOMPARE(f.Spans(), QStringList{QStringLiteral("Tue 8:30-Tue 9:00")});
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
 }
 
 // A window's palette may settle after the planner is made (a desktop theme
