@@ -152,7 +152,8 @@ bool TPlannerDrag::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         case QEvent::FocusOut:
-            if (watched == m_planner && m_dragging)
+            // A message box opened meanwhile must get the pointer.
+            if (watched == m_planner && m_hold != THold::None)
                 Cancel();
             break;
         default:

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -26,6 +27,7 @@ private slots:
     void edgeScrolls();
     void dragGoesOnWhenTheHeldBoxScrollsFarAway();
     void pressOnABoxScrolledAwayLeavesNoHold();
+    void focusLeavingThePlannerLetsGoOfThePointer();
     void outlineTakesTheShownSelectionColour();
     void resizeCursorAtTheEdges_data();
     void resizeCursorAtTheEdges();
@@ -274,6 +276,27 @@ void TestDrag::pressOnABoxScrolledAwayLeavesNoHold()
     QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(empty + QPoint(0, 40)));
     QCOMPARE(f.Spans(), QStringList{QStringLiteral("Tue 8:30-Tue 9:00")});
     QCOMPARE(QWidget::mouseGrabber(), nullptr);
+}
+
+// A box held, not yet dragged, when something else takes the focus, as a
+// message box would: the pointer is free for it.
+void TestDrag::focusLeavingThePlannerLetsGoOfThePointer()
+{
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    auto* other = new QLineEdit(f.window);
+    other->show();
+    TTaskItem* item = f.AddTask(QStringLiteral("Tue 8:30-Tue 9:00"));
+    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 8:30"));
+    QWindow* window = f.window->windowHandle();
+    QVERIFY(window);
+    const QPoint press = f.planner->viewport()->mapTo(f.window, box->mapTo(f.planner->viewport(), QPoint(10, 8)));
+    QTest::mousePress(window, Qt::LeftButton, {}, press);
+    QCOMPARE(QWidget::mouseGrabber(), f.planner->viewport());
+    other->setFocus();
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, press);
+    QCOMPARE(f.Spans(), QStringList{QStringLiteral("Tue 8:30-Tue 9:00")});
 }
 
 // A window's palette may settle after the planner is made (a desktop theme
