@@ -222,6 +222,27 @@ void TestDrag::edgeScrolls()
     QCOMPARE(f.planner->TopRow(), settled);
 }
 
+// A half-hour task on Tuesday at 8:30 whose box is pressed through the
+// window, as a person's press comes, rather than sent to the box itself.
+struct PressedThroughWindow
+{
+    explicit PressedThroughWindow(PlannerFixture& fixture)
+        : f(fixture),
+          box(f.BoxIn(f.AddTask(QStringLiteral("Tue 8:30-Tue 9:00")), QStringLiteral("Tue 8:30"))),
+          window(f.window->windowHandle()),
+          press(box->mapTo(f.planner->viewport(), QPoint(10, 8)))
+    {
+        QTest::mousePress(window, Qt::LeftButton, {}, InWindow(press));
+    }
+    // A point of the client area in the window's coordinates.
+    QPoint InWindow(const QPoint& pos) const { return f.planner->viewport()->mapTo(f.window, pos); }
+
+    PlannerFixture& f;
+    TPointControl* box;
+    QWindow* window;
+    QPoint press;
+};
+
 // The pointer's events come through the window, as a person's do: the held
 // box scrolls so far away that it leaves the client area, and the drag still
 // follows the pointer.
@@ -229,13 +250,11 @@ void TestDrag::dragGoesOnWhenTheHeldBoxScrollsFarAway()
 {
     PlannerFixture f;
     QVERIFY(f.ready);
-    TTaskItem* item = f.AddTask(QStringLiteral("Tue 8:30-Tue 9:00"));
-    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 8:30"));
-    QWindow* window = f.window->windowHandle();
-    QVERIFY(window);
-    const QPoint press = box->mapTo(f.planner->viewport(), QPoint(10, 8));
-    auto inWindow = [&f](const QPoint& pos) { return f.planner->viewport()->mapTo(f.window, pos); };
-    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(press));
+    const PressedThroughWindow held(f);
+    TPointControl* box = held.box;
+    QWindow* window = held.window;
+    const QPoint press = held.press;
+    const auto inWindow = [&held](const QPoint& pos) { return held.InWindow(pos); };
     QTest::mouseMove(window, inWindow(press + QPoint(0, 20)));
     QTest::mouseMove(window, inWindow(QPoint(press.x(), f.planner->ClientHeight() - 2)));
     QTRY_VERIFY_WITH_TIMEOUT(box->Parked(), 10000);
@@ -258,13 +277,11 @@ void TestDrag::pressOnABoxScrolledAwayLeavesNoHold()
 {
     PlannerFixture f;
     QVERIFY(f.ready);
-    TTaskItem* item = f.AddTask(QStringLiteral("Tue 8:30-Tue 9:00"));
-    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 8:30"));
-    QWindow* window = f.window->windowHandle();
-    QVERIFY(window);
-    auto inWindow = [&f](const QPoint& pos) { return f.planner->viewport()->mapTo(f.window, pos); };
-    const QPoint press = box->mapTo(f.planner->viewport(), QPoint(10, 8));
-    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(press));
+    const PressedThroughWindow held(f);
+    TPointControl* box = held.box;
+    QWindow* window = held.window;
+    const QPoint press = held.press;
+    const auto inWindow = [&held](const QPoint& pos) { return held.InWindow(pos); };
     f.planner->SetTopRow(f.Row(QStringLiteral("Mon 20:00")));
     QVERIFY(box->isHidden());
     QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(press));
@@ -286,16 +303,11 @@ void TestDrag::focusLeavingThePlannerLetsGoOfThePointer()
     QVERIFY(f.ready);
     auto* other = new QLineEdit(f.window);
     other->show();
-    TTaskItem* item = f.AddTask(QStringLiteral("Tue 8:30-Tue 9:00"));
-    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 8:30"));
-    QWindow* window = f.window->windowHandle();
-    QVERIFY(window);
-    const QPoint press = f.planner->viewport()->mapTo(f.window, box->mapTo(f.planner->viewport(), QPoint(10, 8)));
-    QTest::mousePress(window, Qt::LeftButton, {}, press);
+    const PressedThroughWindow held(f);
     QCOMPARE(QWidget::mouseGrabber(), f.planner->viewport());
     other->setFocus();
     QCOMPARE(QWidget::mouseGrabber(), nullptr);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, press);
+    QTest::mouseRelease(held.window, Qt::LeftButton, {}, held.InWindow(held.press));
     QCOMPARE(f.Spans(), QStringList{QStringLiteral("Tue 8:30-Tue 9:00")});
 }
 
