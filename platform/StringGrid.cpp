@@ -4,6 +4,7 @@
 #include "Canvas.h"
 #include "Colors.h"
 #include "Exceptions.h"
+#include "ScrollBar.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,6 +48,8 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
     m_rows.SetDefaultSize(24);
     m_fixedColor = clBtnFace(this);
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new TScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new TScrollBar(Qt::Horizontal, this));
     viewport()->setAutoFillBackground(true);
     m_fixedRows = new TFixedRowsArea(this);
     SetColor(m_color);
