@@ -40,6 +40,9 @@ void Describe(QCoreApplication& app)
 int RunWindow(TApplication& app, const TCommandLine& line, const std::function<void(QWidget&)>& beforeShow)
 {
     RegisterFontSubstitutes();
+    // Reading the system's fonts takes longer than anything else before the
+    // window shows; the pictures and the calendar need no fonts meanwhile.
+    const std::jthread fonts = StartReadingFonts();
     const TBitmapsScope icons;
     app.setWindowIcon(QIcon(LoadGlyph(QStringLiteral("APP_ICON"))));
 
