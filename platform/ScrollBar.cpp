@@ -5,16 +5,31 @@
 
 namespace tolmeca {
 
-TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
+TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent), m_shown(Current())
 {
-    NoteSlider();
 }
 
-QRect TScrollBar::SliderRect() const
+bool TScrollBar::Look::SameBut(const Look& other) const
+{
+    return size == other.size && minimum == other.minimum && maximum == other.maximum && pageStep == other.pageStep
+           && orientation == other.orientation && upsideDown == other.upsideDown;
+}
+
+TScrollBar::Look TScrollBar::Current() const
 {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    Look look;
+    look.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    look.size = size();
+    look.position = sliderPosition();
+    look.minimum = minimum();
+    look.maximum = maximum();
+    look.pageStep = pageStep();
+    look.orientation = orientation();
+    look.upsideDown = option.upsideDown;
+    return look;
 }
 
 bool TScrollBar::AtEnd(int position) const
@@ -22,46 +37,34 @@ bool TScrollBar::AtEnd(int position) const
     return position <= minimum() || position >= maximum();
 }
 
-void TScrollBar::NoteSlider()
-{
-    m_sliderRect = SliderRect();
-    m_sliderPosition = sliderPosition();
-}
-
 void TScrollBar::sliderChange(SliderChange change)
 {
+    const Look before = m_shown;
+    m_shown = Current();
     // A transient bar fades and grows as the value moves, so all of it changes.
-    const bool handleOnly = change == SliderValueChange && !m_sliderRect.isEmpty() && !AtEnd(m_sliderPosition)
-                            && !AtEnd(sliderPosition()) && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
-    if (handleOnly) {
-        const QRect before = m_sliderRect;
-        NoteSlider();
-        // The groove looks alike all along its length, so outside the
-        // handle's old and new places nothing changed. Styles draw the
-        // handle's outline and shadow a little outside its rectangle: the
-        // bar's thickness is room enough for them.
-        QRect changed = before.united(m_sliderRect);
-        if (orientation() == Qt::Vertical)
-            changed = QRect(0, changed.top() - width(), width(), changed.height() + 2 * width());
-        else
-            changed = QRect(changed.left() - height(), 0, changed.width() + 2 * height(), height());
-        update(changed);
+    const bool handleOnly = change == SliderValueChange && m_shown.SameBut(before) && !before.slider.isEmpty()
+                            && !AtEnd(before.position) && !AtEnd(m_shown.position)
+                            && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
+    if (!handleOnly) {
+        QScrollBar::sliderChange(change);
         return;
     }
-    QScrollBar::sliderChange(change);
-    NoteSlider();
-}
-
-void TScrollBar::resizeEvent(QResizeEvent* event)
-{
-    QScrollBar::resizeEvent(event);
-    NoteSlider();
+    // The groove looks alike all along its length, so outside the handle's
+    // old and new places nothing changed. Styles draw the handle's outline
+    // and shadow a little outside its rectangle: the bar's thickness is room
+    // enough for them.
+    const QRect moved = before.slider.united(m_shown.slider);
+    if (m_shown.orientation == Qt::Vertical)
+        update(0, moved.top() - width(), width(), moved.height() + 2 * width());
+    else
+        update(moved.left() - height(), 0, moved.width() + 2 * height(), height());
 }
 
 void TScrollBar::changeEvent(QEvent* event)
 {
     QScrollBar::changeEvent(event);
-    NoteSlider();
+    // A new style or font can place the handle elsewhere; Qt repaints all.
+    m_shown = Current();
 }
 
 } // namespace tolmeca

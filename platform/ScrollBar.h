@@ -4,11 +4,11 @@
 
 namespace tolmeca {
 
-// A scroll bar that, when its value moves, repaints only the span its handle
-// left and entered. Qt repaints the whole bar on every step, and with a
-// gradient groove a tall bar costs more to paint than a row of the grid.
-// A full repaint still follows any change but the value's, and a value at
-// either end, where styles change the look of the arrow buttons.
+// A scroll bar that, when only its value moves, repaints only around the
+// places its handle left and entered. Qt repaints the whole bar on every
+// step, and with a gradient groove a tall bar costs more to paint than a row
+// of the grid. Any other change, and a value at either end, where styles
+// change the look of the arrow buttons, repaints the whole bar as before.
 class TScrollBar : public QScrollBar
 {
     Q_OBJECT
@@ -17,16 +17,25 @@ public:
 
 protected:
     void sliderChange(SliderChange change) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    QRect SliderRect() const;
-    bool AtEnd(int position) const;
-    void NoteSlider();
+    // What the handle's place depends on, as last painted or asked to be.
+    struct Look
+    {
+        QRect slider;
+        QSize size;
+        int position = 0, minimum = 0, maximum = 0, pageStep = 0;
+        Qt::Orientation orientation = Qt::Vertical;
+        bool upsideDown = false;
 
-    QRect m_sliderRect;
-    int m_sliderPosition = 0;
+        bool SameBut(const Look& other) const;
+    };
+
+    Look Current() const;
+    bool AtEnd(int position) const;
+
+    Look m_shown;
 };
 
 } // namespace tolmeca

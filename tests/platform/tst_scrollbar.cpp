@@ -68,39 +68,49 @@ void TestScrollBar::showsWhatAFullRepaintWouldShow_data()
 {
     QTest::addColumn<Qt::Orientation>("orientation");
     QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("changeBefore");
     QTest::addColumn<QList<int>>("values");
-    QTest::addColumn<int>("newMaximum");
     QTest::addColumn<bool>("handleOnly");
 
-    QTest::newRow("one step down") << Qt::Vertical << 100 << QList<int>{101} << Maximum << true;
-    QTest::newRow("one step up") << Qt::Vertical << 100 << QList<int>{99} << Maximum << true;
-    QTest::newRow("one step right") << Qt::Horizontal << 100 << QList<int>{101} << Maximum << true;
-    QTest::newRow("a page down") << Qt::Vertical << 100 << QList<int>{160} << Maximum << true;
-    QTest::newRow("several steps before one paint") << Qt::Vertical << 100 << QList<int>{101, 104, 98} << Maximum << true;
-    QTest::newRow("to the end") << Qt::Vertical << 100 << QList<int>{Maximum} << Maximum << false;
-    QTest::newRow("away from the end") << Qt::Vertical << Maximum << QList<int>{Maximum - 1} << Maximum << false;
-    QTest::newRow("away from the start") << Qt::Vertical << 0 << QList<int>{1} << Maximum << false;
-    QTest::newRow("a step after the range grew") << Qt::Vertical << 100 << QList<int>{101} << 3 * Maximum << false;
+    QTest::newRow("one step down") << Qt::Vertical << 100 << QString() << QList<int>{101} << true;
+    QTest::newRow("one step up") << Qt::Vertical << 100 << QString() << QList<int>{99} << true;
+    QTest::newRow("one step right") << Qt::Horizontal << 100 << QString() << QList<int>{101} << true;
+    QTest::newRow("a page down") << Qt::Vertical << 100 << QString() << QList<int>{160} << true;
+    QTest::newRow("several steps before one paint") << Qt::Vertical << 100 << QString() << QList<int>{101, 104, 98} << true;
+    QTest::newRow("to the end") << Qt::Vertical << 100 << QString() << QList<int>{Maximum} << false;
+    QTest::newRow("away from the end") << Qt::Vertical << Maximum << QString() << QList<int>{Maximum - 1} << false;
+    QTest::newRow("away from the start") << Qt::Vertical << 0 << QString() << QList<int>{1} << false;
+    QTest::newRow("a step after the range grew") << Qt::Vertical << 100 << QStringLiteral("range") << QList<int>{101} << true;
+    QTest::newRow("a step after the bar turned upside down")
+        << Qt::Vertical << 100 << QStringLiteral("invert") << QList<int>{101} << false;
+    QTest::newRow("a step after the bar grew") << Qt::Vertical << 100 << QStringLiteral("resize") << QList<int>{101} << false;
 }
 
 // Each change is shown through the window's own pixels and compared with a
-// bar painted whole in the same state.
+// bar painted whole in the same state. A change other than the value is
+// painted first, so that what the bar noted before it is all that is left.
 void TestScrollBar::showsWhatAFullRepaintWouldShow()
 {
     QFETCH(Qt::Orientation, orientation);
     QFETCH(int, start);
+    QFETCH(QString, changeBefore);
     QFETCH(QList<int>, values);
-    QFETCH(int, newMaximum);
     QFETCH(bool, handleOnly);
 
     Fixture f(orientation);
     f.bar->setValue(start);
     QCoreApplication::processEvents();
     QCOMPARE(f.Shown(), f.Fresh());
+    if (changeBefore == QLatin1String("range"))
+        f.bar->setMaximum(3 * Maximum);
+    else if (changeBefore == QLatin1String("invert"))
+        f.bar->setInvertedAppearance(true);
+    else if (changeBefore == QLatin1String("resize"))
+        f.bar->resize(f.bar->width(), Length + 100);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Shown(), f.Fresh());
 
     f.painted.region = {};
-    if (newMaximum != Maximum)
-        f.bar->setMaximum(newMaximum);
     for (const int value : values)
         f.bar->setValue(value);
     QCoreApplication::processEvents();
