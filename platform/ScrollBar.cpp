@@ -5,15 +5,11 @@
 
 namespace tolmeca {
 
-TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent)
-    : QScrollBar(orientation, parent), m_shown(Current())
-{
-}
+TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
 
 bool TScrollBar::Look::SameBut(const Look& other) const
 {
-    return size == other.size && minimum == other.minimum && maximum == other.maximum && pageStep == other.pageStep
-           && orientation == other.orientation && upsideDown == other.upsideDown;
+    return size == other.size && orientation == other.orientation && upsideDown == other.upsideDown;
 }
 
 TScrollBar::Look TScrollBar::Current() const
@@ -24,9 +20,6 @@ TScrollBar::Look TScrollBar::Current() const
     look.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
     look.size = size();
     look.position = sliderPosition();
-    look.minimum = minimum();
-    look.maximum = maximum();
-    look.pageStep = pageStep();
     look.orientation = orientation();
     look.upsideDown = option.upsideDown;
     return look;
@@ -39,11 +32,10 @@ bool TScrollBar::AtEnd(int position) const
 
 void TScrollBar::sliderChange(SliderChange change)
 {
-    const Look before = m_shown;
-    m_shown = Current();
+    const Look now = Current();
     // A transient bar fades and grows as the value moves, so all of it changes.
-    const bool handleOnly = change == SliderValueChange && m_shown.SameBut(before) && !before.slider.isEmpty()
-                            && !AtEnd(before.position) && !AtEnd(m_shown.position)
+    const bool handleOnly = change == SliderValueChange && now.SameBut(m_painted) && !m_painted.slider.isEmpty()
+                            && !AtEnd(m_painted.position) && !AtEnd(now.position)
                             && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
     if (!handleOnly) {
         QScrollBar::sliderChange(change);
@@ -52,19 +44,18 @@ void TScrollBar::sliderChange(SliderChange change)
     // The groove looks alike all along its length, so outside the handle's
     // old and new places nothing changed. Styles draw the handle's outline
     // and shadow a little outside its rectangle: the bar's thickness is room
-    // enough for them.
-    const QRect moved = before.slider.united(m_shown.slider);
-    if (m_shown.orientation == Qt::Vertical)
+    // enough for them. Steps before the next paint each add their band.
+    const QRect moved = m_painted.slider.united(now.slider);
+    if (now.orientation == Qt::Vertical)
         update(0, moved.top() - width(), width(), moved.height() + 2 * width());
     else
         update(moved.left() - height(), 0, moved.width() + 2 * height(), height());
 }
 
-void TScrollBar::changeEvent(QEvent* event)
+void TScrollBar::paintEvent(QPaintEvent* event)
 {
-    QScrollBar::changeEvent(event);
-    // A new style or font can place the handle elsewhere; Qt repaints all.
-    m_shown = Current();
+    QScrollBar::paintEvent(event);
+    m_painted = Current();
 }
 
 } // namespace tolmeca

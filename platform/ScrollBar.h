@@ -17,15 +17,15 @@ public:
 
 protected:
     void sliderChange(SliderChange change) override;
-    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What the handle's place depends on, as last painted or asked to be.
+    // What the handle's place depends on besides the value.
     struct Look
     {
         QRect slider;
         QSize size;
-        int position = 0, minimum = 0, maximum = 0, pageStep = 0;
+        int position = 0;
         Qt::Orientation orientation = Qt::Vertical;
         bool upsideDown = false;
 
@@ -35,7 +35,9 @@ private:
     Look Current() const;
     bool AtEnd(int position) const;
 
-    Look m_shown;
+    // As last painted: a handle moved without a value change (a drag with
+    // tracking off) is painted by Qt alone.
+    Look m_painted;
 };
 
 } // namespace tolmeca
