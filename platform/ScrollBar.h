@@ -20,7 +20,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What the handle's place depends on besides the value.
+    // The handle's place, and what decides it besides the value.
     struct Look
     {
         QRect slider;

@@ -18,6 +18,20 @@ constexpr int Length = 600;
 constexpr int Maximum = 300;
 constexpr int Page = 60;
 
+// Where the style places the handle, asked as the bar itself asks.
+class ProbedBar : public TScrollBar
+{
+public:
+    using TScrollBar::TScrollBar;
+
+    QRect Handle() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+};
+
 // The bar is a window of its own, so that what it shows can be read back
 // from the screen: a widget's grab() paints it anew and would hide pixels
 // left stale by a partial repaint.
@@ -25,7 +39,7 @@ class Fixture
 {
 public:
     Fixture(Qt::Orientation orientation, const QString& styleName)
-        : style(QStyleFactory::create(styleName)), bar(std::make_unique<TScrollBar>(orientation))
+        : style(QStyleFactory::create(styleName)), bar(std::make_unique<ProbedBar>(orientation))
     {
         bar->setStyle(style.get());
         bar->setRange(0, Maximum);
@@ -46,20 +60,7 @@ public:
 
     QImage Fresh() const { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-    QPoint HandleCentre() const
-    {
-        QStyleOptionSlider option;
-        option.initFrom(bar.get());
-        option.orientation = bar->orientation();
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.pageStep = bar->pageStep();
-        option.singleStep = bar->singleStep();
-        option.upsideDown = bar->invertedAppearance();
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar.get()).center();
-    }
+    QPoint HandleCentre() const { return bar->Handle().center(); }
 
     struct PaintedRegion : QObject
     {
@@ -74,7 +75,7 @@ public:
 
     // The bar does not own its style, so the style goes last.
     std::unique_ptr<QStyle> style;
-    std::unique_ptr<TScrollBar> bar;
+    std::unique_ptr<ProbedBar> bar;
 };
 
 } // namespace
