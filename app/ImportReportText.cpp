@@ -12,6 +12,39 @@ QString Count(int n, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
+QString Quoted(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QStringLiteral("\"%1\"").arg(name);
+    return quoted.join(QStringLiteral(", "));
+}
+
+// One line for each kind of mistake of the file's writer that was put right.
+QStringList MendLines(const ImportReport& report)
+{
+    const Mends& mended = report.mended;
+    QStringList lines;
+    if (report.bareCarriageReturns)
+        lines << QStringLiteral("The file ends its lines with a bare CR; these were read as line breaks.");
+    const auto line = [&](Mend kind, const char* one, const char* many, const QString& how) {
+        if (const int n = mended[kind]; n > 0)
+            lines << Count(n, one, many) + how;
+    };
+    const auto zones = [&](Mend kind) { return mended.zones[std::size_t(kind)]; };
+    line(Mend::EmptyProperty, "event has", "events have", QStringLiteral(" empty properties, which were left out."));
+    line(Mend::UnreadableProperty, "event has", "events have", QStringLiteral(" properties that could not be read, which were left out."));
+    line(Mend::ZoneNotDefined, "event names", "events name",
+         QStringLiteral(" time zones that the file does not define (%1); the system's zones of those names were used.").arg(Quoted(zones(Mend::ZoneNotDefined))));
+    line(Mend::ZoneRenamed, "event names", "events name",
+         QStringLiteral(" time zones by other names, read as the system's zones: %1.").arg(zones(Mend::ZoneRenamed).join(QStringLiteral(", "))));
+    line(Mend::ZoneUnknown, "event names", "events name",
+         QStringLiteral(" unknown time zones (%1); their times were read as local times.").arg(zones(Mend::ZoneUnknown).join(QStringLiteral(", "))));
+    line(Mend::EndAndDuration, "event has", "events have", QStringLiteral(" both DTEND and DURATION; DTEND was used."));
+    line(Mend::EndBeforeStart, "event ends", "events end", QStringLiteral(" before the start; each was read as ending at its start."));
+    return lines;
+}
+
 } // namespace
 
 QString ImportReportText(const QString& fileName, const tolmeca::ImportReport& report)
@@ -26,6 +59,7 @@ QString ImportReportText(const QString& fileName, const tolmeca::ImportReport& r
     if (report.recurring > 0)
         lines << QStringLiteral("%1 repeating; each shows at its first date only.")
                      .arg(Count(report.recurring, "event is", "events are"));
+    lines << MendLines(report);
     if (report.todosSkipped > 0 || report.journalsSkipped > 0)
         lines << QStringLiteral("Skipped %1 and %2, which are not tasks of the planner.")
                      .arg(Count(report.todosSkipped, "to-do", "to-dos"), Count(report.journalsSkipped, "journal entry", "journal entries"));

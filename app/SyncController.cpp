@@ -129,6 +129,10 @@ void TSyncController::End()
         if (m_report->conflicts > 0)
             state += QStringLiteral(", %1: see the tasks marked (conflicted copy)")
                          .arg(m_report->conflicts == 1 ? QStringLiteral("1 conflict") : QStringLiteral("%1 conflicts").arg(m_report->conflicts));
+        if (const qsizetype unusable = m_report->unusable.size(); unusable > 0)
+            state += QStringLiteral(", %1 that cannot be used left on the server (%2)")
+                         .arg(unusable == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(unusable),
+                              m_report->unusable.join(QStringLiteral("; ")));
         SetState(state);
         if (m_report->received > 0 || m_report->removedHere > 0 || m_report->conflicts > 0)
             ReloadWhenFree();

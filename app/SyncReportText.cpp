@@ -19,7 +19,10 @@ QString SyncReportText(const SyncReport& report)
     count(report.unreadable, QStringLiteral("server items that are no events, left alone"));
     count(report.waiting, report.waiting == 1 ? QStringLiteral("change still waiting") : QStringLiteral("changes still waiting"));
     const QString head = QStringLiteral("Synced with %1").arg(report.calendarName);
-    return parts.isEmpty() ? head + QStringLiteral(": nothing had changed.") : head + QStringLiteral(": ") + parts.join(QStringLiteral(", ")) + u'.';
+    QString text = parts.isEmpty() ? head + QStringLiteral(": nothing had changed.") : head + QStringLiteral(": ") + parts.join(QStringLiteral(", ")) + u'.';
+    if (!report.unusable.isEmpty())
+        text += QStringLiteral("\nLeft on the server, since they cannot be used: ") + report.unusable.join(QStringLiteral("; ")) + u'.';
+    return text;
 }
 
 } // namespace tolmeca

@@ -90,6 +90,12 @@ private:
     QSqlDatabase& m_db;
 };
 
+void countTaken(ImportReport& report, const EventFacts& facts)
+{
+    report.recurring += facts.recurring ? 1 : 0;
+    report.mended.count(facts.mends);
+}
+
 } // namespace
 
 CalendarStore::CalendarStore(const QString& path)
@@ -267,6 +273,7 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         throw StoreError(QStringLiteral("%1: %2. Nothing was imported.").arg(action, error.message()));
     }
     ImportReport report;
+    report.bareCarriageReturns = batch.bareCarriageReturns;
     report.todosSkipped = batch.todos;
     report.journalsSkipped = batch.journals;
     const QDateTime now = m_now();
@@ -291,7 +298,7 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
             if (component.contains("X-TOLMECA-REMIND-EVERY"))
                 keepReminderRow(db, readTask(QString::fromUtf8(component)), nullptr, now, action);
             ++report.added;
-            report.recurring += event.facts.recurring ? 1 : 0;
+            countTaken(report, event.facts);
         };
         const auto importOne = [&](const ImportedEvent& event, const QByteArray& component) {
             bindRow(insertOne, 0, event, component);
@@ -311,7 +318,7 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
             if (component.contains("X-TOLMECA-REMIND-EVERY") || old->remindEvery != 0)
                 keepReminderRow(db, readTask(stored), &*old, now, action);
             ++report.replaced;
-            report.recurring += event.facts.recurring ? 1 : 0;
+            countTaken(report, event.facts);
         };
         std::vector<QByteArray> components;
         for (std::size_t first = 0; first < batch.events.size(); first += RowsPerInsert) {

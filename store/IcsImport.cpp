@@ -233,6 +233,26 @@ int lineOfProblem(QByteArrayView body, const std::vector<const Part*>& parts, co
     return parts.front()->line;
 }
 
+// Old Mac programs end lines with a bare CR, which nothing else reads as a
+// line break; they become CRLF, so the stored text is what any reader expects.
+bool endLinesAtBareCarriageReturns(QByteArray& text)
+{
+    qsizetype bare = text.indexOf('\r');
+    while (bare >= 0 && bare + 1 < text.size() && text[bare + 1] == '\n')
+        bare = text.indexOf('\r', bare + 2);
+    if (bare < 0)
+        return false;
+    QByteArray mended;
+    mended.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        mended += text[i];
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            mended += '\n';
+    }
+    text = std::move(mended);
+    return true;
+}
+
 } // namespace
 
 ImportBatch readImport(const QByteArray& bytes)
@@ -241,7 +261,8 @@ ImportBatch readImport(const QByteArray& bytes)
         throw StoreError(QStringLiteral("the file is too large to be a calendar (%1 MB; at most %2 MB)")
                              .arg(bytes.size() / (1024 * 1024))
                              .arg(MaxImportBytes / (1024 * 1024)));
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    const bool bareCarriageReturns = endLinesAtBareCarriageReturns(body);
     const Scan scanned = scan(body);
     const std::vector<EventGroup> groups = groupByUid(scanned);
 
@@ -255,26 +276,30 @@ ImportBatch readImport(const QByteArray& bytes)
 
     ImportBatch batch;
     batch.text = body;
+    batch.bareCarriageReturns = bareCarriageReturns;
     batch.todos = scanned.todos;
     batch.journals = scanned.journals;
     batch.events.reserve(groups.size());
     for (const EventGroup& group : groups) {
         const std::vector<std::size_t> zones = zonesOf(group, scanned, firstZone[group.calendar]);
+        const Part* failing = nullptr; // the override being read, whose lines come first when it fails
         try {
-            // As reading the stored text alone would: its zones, then its events.
-            for (std::size_t z : zones)
-                if (auto error = libicalError(libical.zones[group.calendar][z]))
-                    throw StoreError(*error, libicalErrorProperty(*error));
+            // The main event's repairs count in its facts, its overrides' here.
+            Mends overrides;
             IcalComponentPtr main;
             for (std::size_t i : group.events) {
                 IcalComponentPtr component = parsePiece(body, scanned.events[i].part, ICAL_VEVENT_COMPONENT, buffer);
-                if (auto error = libicalError(component.get()))
-                    throw StoreError(*error, libicalErrorProperty(*error));
-                if (!main)
+                if (main) {
+                    failing = &scanned.events[i].part;
+                    acceptLibicalRepairs(component.get(), &overrides);
+                    failing = nullptr;
+                } else {
                     main = std::move(component);
+                }
             }
             ImportedEvent& event = batch.events.emplace_back();
             event.facts = readEventFacts(main.get(), libical.calendars[group.calendar].get());
+            event.facts.mends.merge(overrides);
             event.pieces.reserve(zones.size() + std::size_t(group.events.size()));
             for (std::size_t z : zones)
                 event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
@@ -282,6 +307,8 @@ ImportBatch readImport(const QByteArray& bytes)
                 event.pieces.emplace_back(scanned.events[i].part.begin, scanned.events[i].part.end);
         } catch (const StoreError& error) {
             std::vector<const Part*> parts;
+            if (failing)
+                parts.push_back(failing);
             for (std::size_t i : group.events)
                 parts.push_back(&scanned.events[i].part);
             for (std::size_t z : zones)

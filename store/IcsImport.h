@@ -21,6 +21,8 @@ struct ImportReport
     int todosSkipped = 0;    // VTODO components, which are not tasks in the planner's sense
     int journalsSkipped = 0; // VJOURNAL components
     int recurring = 0;       // of the added and replaced, those with RRULE, RDATE or EXDATE
+    Mends mended; // of the added and replaced, how many events needed each kind of mending
+    bool bareCarriageReturns = false; // the file's lines ended with a bare CR
 };
 
 struct ImportedEvent
@@ -37,6 +39,7 @@ struct ImportBatch
     std::vector<ImportedEvent> events;
     int todos = 0;
     int journals = 0;
+    bool bareCarriageReturns = false;
 
     // The UTF-8 text to store for an event: a VCALENDAR holding its pieces
     // as the file wrote them. Made only when written, so that the texts of a

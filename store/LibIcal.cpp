@@ -1,7 +1,9 @@
 #include "LibIcal.h"
 
 #include "StoreError.h"
+#include "ZoneNames.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
 
@@ -18,13 +20,33 @@ void makeErrorsNonFatal()
     (void)done;
 }
 
-icaltimezone* findZone(const char* tzid, icalcomponent* calendar)
+// A VTIMEZONE that libical could not read whole would give wrong times.
+icaltimezone* definedZone(const char* tzid, icalcomponent* calendar)
 {
-    if (icaltimezone* zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr)
+    icaltimezone* zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
+    return zone && !libicalError(icaltimezone_get_component(zone)) ? zone : nullptr;
+}
+
+icaltimezone* findZone(const char* tzid, icalcomponent* calendar, Mends* mends)
+{
+    if (icaltimezone* zone = definedZone(tzid, calendar))
         return zone;
+    const QString name = QString::fromUtf8(tzid);
     if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
         return zone;
-    return icaltimezone_get_builtin_timezone(tzid);
+    QByteArray iana = tzid;
+    icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid);
+    if (!zone) {
+        iana = ianaZoneOf(name);
+        zone = iana.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(iana.constData());
+    }
+    if (mends && !zone)
+        mends->addZone(Mend::ZoneUnknown, QStringLiteral("\"%1\"").arg(name));
+    else if (mends && iana != name.toUtf8())
+        mends->addZone(Mend::ZoneRenamed, QStringLiteral("\"%1\" as %2").arg(name, QString::fromUtf8(iana)));
+    else if (mends && calendar)
+        mends->addZone(Mend::ZoneNotDefined, name);
+    return zone;
 }
 
 bool isValidTime(const icaltimetype& t)
@@ -56,6 +78,25 @@ std::optional<QString> libicalError(icalcomponent* component)
     return std::nullopt;
 }
 
+void acceptLibicalRepairs(icalcomponent* component, Mends* mends)
+{
+    for (icalproperty* error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
+         error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+        const QString message = QString::fromUtf8(icalproperty_get_xlicerror(error)).trimmed();
+        const bool empty = message.startsWith(QLatin1String("No value for"));
+        if (icalcomponent_isa(component) == ICAL_VEVENT_COMPONENT) {
+            static const QRegularExpression startNamed(QStringLiteral("(?:in|for) DTSTART property"), QRegularExpression::CaseInsensitiveOption);
+            if (startNamed.match(message).hasMatch())
+                throw StoreError(empty ? QStringLiteral("DTSTART has no value") : message, QStringLiteral("DTSTART"));
+        }
+        if (mends)
+            mends->add(empty ? Mend::EmptyProperty : Mend::UnreadableProperty);
+    }
+    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        acceptLibicalRepairs(child, mends);
+}
+
 QString takeIcalString(char* text)
 {
     const QString result = QString::fromUtf8(text);
@@ -71,7 +112,7 @@ QString takeContentLine(icalproperty* property)
     return line;
 }
 
-QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate)
+QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate, Mends* mends)
 {
     const auto name = [property] { return QString::fromUtf8(icalproperty_get_property_name(property)); };
     icalvalue* value = icalproperty_get_value(property);
@@ -88,12 +129,8 @@ QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool
         return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), Qt::UTC);
     if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
         const char* id = icalparameter_get_tzid(tzid);
-        icaltimezone* zone = id ? findZone(id, calendar) : nullptr;
-        if (!zone)
-            throw StoreError(QStringLiteral("%1 names the time zone \"%2\", which the calendar does not define")
-                                 .arg(name(), QString::fromUtf8(id)),
-                             name());
-        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), Qt::UTC);
+        if (icaltimezone* zone = id ? findZone(id, calendar, mends) : nullptr)
+            return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), Qt::UTC);
     }
     // A floating time means the same wall-clock time wherever it is read.
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second == 60 ? 59 : t.second));

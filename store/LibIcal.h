@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include "Mends.h"
+
 #include <libical/ical.h>
 #include <memory>
 #include <optional>
@@ -23,6 +25,12 @@ IcalComponentPtr parseWithLibical(const char* utf8);
 // The first X-LIC-ERROR libical left anywhere in the component, if any.
 std::optional<QString> libicalError(icalcomponent* component);
 
+// Goes through what libical left out of the component and everything in it
+// (its X-LIC-ERRORs) and notes each in `mends`: a property it could not read
+// is as good as absent. Throws StoreError, naming DTSTART, when that is what
+// it left out, since an event means nothing without its start.
+void acceptLibicalRepairs(icalcomponent* component, Mends* mends);
+
 // A string libical allocated for the caller, converted and freed.
 QString takeIcalString(char* text);
 
@@ -33,8 +41,9 @@ QString takeContentLine(icalproperty* property);
 // TZID times (converting to local time costs a look at the system's zone, and
 // most callers only compare); the local wall-clock time for floating times,
 // and 0:00 local of the day for DATE values. The zone of a TZID comes from the calendar's
-// VTIMEZONEs, else from the system's zone database.
-QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate = nullptr);
+// VTIMEZONEs, else from the system's zone database (see ianaZoneOf), else the
+// time is read as floating; `mends` hears of the last two.
+QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate = nullptr, Mends* mends = nullptr);
 
 // The VTIMEZONE text for the system's zone, covering times from `from` on,
 // with TZID set to the zone's name; empty when libical does not know the

@@ -76,32 +76,47 @@ IcsComponent* mainEvent(IcsComponent& calendar)
     return first;
 }
 
+// DTEND, or the start plus DURATION, when either is there and can be read.
+std::optional<QDateTime> readEnd(EventFacts& facts, icalcomponent* event, icalcomponent* calendar)
+{
+    icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
+    icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY);
+    if (dtend && duration)
+        facts.mends.add(Mend::EndAndDuration);
+    if (dtend) {
+        try {
+            return propertyDateTime(dtend, calendar, nullptr, &facts.mends);
+        } catch (const StoreError&) {
+            facts.mends.add(Mend::UnreadableProperty);
+            return std::nullopt;
+        }
+    }
+    if (!duration)
+        return std::nullopt;
+    const icaldurationtype length = icalproperty_get_duration(duration);
+    if (icaldurationtype_is_bad_duration(length)) {
+        facts.mends.add(Mend::UnreadableProperty);
+        return std::nullopt;
+    }
+    // Days and weeks are calendar days, which a DST change makes 23 or 25 hours long.
+    const int days = static_cast<int>(length.weeks * 7 + length.days);
+    const qint64 seconds = qint64(length.hours) * 3600 + qint64(length.minutes) * 60 + length.seconds;
+    const int sign = length.is_neg ? -1 : 1;
+    return (days == 0 ? facts.start : facts.start.toLocalTime().addDays(sign * days)).addSecs(sign * seconds);
+}
+
 void readTimes(EventFacts& facts, icalcomponent* event, icalcomponent* calendar)
 {
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!dtstart)
         throw StoreError(QStringLiteral("the event has no DTSTART"), QStringLiteral("DTSTART"));
     bool allDay = false;
-    facts.start = propertyDateTime(dtstart, calendar, &allDay);
-    icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
-    icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY);
-    if (dtend && duration)
-        throw StoreError(QStringLiteral("the event has both DTEND and DURATION"), QStringLiteral("DURATION"));
-    if (dtend) {
-        facts.finish = propertyDateTime(dtend, calendar);
-    } else if (duration) {
-        const icaldurationtype length = icalproperty_get_duration(duration);
-        if (icaldurationtype_is_bad_duration(length) || length.is_neg)
-            throw StoreError(QStringLiteral("DURATION is not a length of time forward"), QStringLiteral("DURATION"));
-        // Days and weeks are calendar days, which a DST change makes 23 or 25 hours long.
-        const int days = static_cast<int>(length.weeks * 7 + length.days);
-        const qint64 seconds = qint64(length.hours) * 3600 + qint64(length.minutes) * 60 + length.seconds;
-        facts.finish = (days == 0 ? facts.start : facts.start.toLocalTime().addDays(days)).addSecs(seconds);
-    } else {
-        facts.finish = allDay ? facts.start.addDays(1) : facts.start;
-    }
-    if (facts.finish < facts.start)
-        throw StoreError(QStringLiteral("DTEND is before DTSTART"), dtend ? QStringLiteral("DTEND") : QStringLiteral("DURATION"));
+    facts.start = propertyDateTime(dtstart, calendar, &allDay, &facts.mends);
+    const QDateTime noLength = allDay ? facts.start.addDays(1) : facts.start;
+    const std::optional<QDateTime> end = readEnd(facts, event, calendar);
+    if (end && *end < facts.start)
+        facts.mends.add(Mend::EndBeforeStart);
+    facts.finish = end && *end >= facts.start ? *end : noLength;
 }
 
 std::uint8_t readPriority(icalcomponent* event)
@@ -143,12 +158,17 @@ int readRemindEvery(icalcomponent* event)
     return ok && minutes >= 1 && minutes <= 59 ? minutes : 0;
 }
 
-QDateTime readUtc(icalcomponent* event, icalproperty_kind kind)
+QDateTime readUtc(EventFacts& facts, icalcomponent* event, icalproperty_kind kind)
 {
     icalproperty* p = icalcomponent_get_first_property(event, kind);
     if (!p)
         return {};
-    return propertyDateTime(p, nullptr).toUTC();
+    try {
+        return propertyDateTime(p, nullptr).toUTC();
+    } catch (const StoreError&) {
+        facts.mends.add(Mend::UnreadableProperty);
+        return {};
+    }
 }
 
 void validate(const TaskRecord& task)
@@ -172,12 +192,6 @@ QString utcStamp(const QDateTime& time)
 }
 
 } // namespace
-
-QString libicalErrorProperty(const QString& libicalMessage)
-{
-    static const QRegularExpression named(QStringLiteral("(?:in|for) ([A-Za-z][A-Za-z0-9-]*) property"));
-    return named.match(libicalMessage).captured(1).toUpper();
-}
 
 namespace {
 
@@ -286,12 +300,13 @@ void writeType(IcsComponent& event, std::uint8_t type)
 EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar)
 {
     EventFacts facts;
+    acceptLibicalRepairs(event, &facts.mends);
     facts.uid = textOf(event, ICAL_UID_PROPERTY).trimmed();
     if (facts.uid.isEmpty())
         throw StoreError(QStringLiteral("the event has no UID"), QStringLiteral("UID"));
     readTimes(facts, event, calendar);
     facts.sequence = std::max(0, icalcomponent_get_sequence(event));
-    facts.lastModified = readUtc(event, ICAL_LASTMODIFIED_PROPERTY);
+    facts.lastModified = readUtc(facts, event, ICAL_LASTMODIFIED_PROPERTY);
     facts.recurring = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
                       || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
                       || icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);
@@ -303,8 +318,6 @@ TaskRecord readTask(const QString& calendarText)
     IcalComponentPtr calendar = parseWithLibical(calendarText.toUtf8().constData());
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
         throw StoreError(QStringLiteral("the text is not one iCalendar VCALENDAR"));
-    if (auto error = libicalError(calendar.get()))
-        throw StoreError(*error, libicalErrorProperty(*error));
     icalcomponent* event = mainEvent(calendar.get());
     if (!event)
         throw StoreError(QStringLiteral("the calendar holds no VEVENT"));

@@ -24,7 +24,9 @@ namespace tolmeca {
 //                  VTIMEZONE), or UTC when the zone is unknown. DTEND is the finish exactly
 //                  as the program gives it; the planner maps its slots.
 // Reading also takes UTC, floating and TZID times, DATE values (all day: 0:00 of the first
-// day to 0:00 after the last) and DURATION in place of DTEND.
+// day to 0:00 after the last) and DURATION in place of DTEND. It reads what other
+// programs get wrong the one way it can be meant (see Mends): only an event
+// without a readable DTSTART or UID is refused.
 
 // The task in a stored calendar text. Throws StoreError.
 TaskRecord readTask(const QString& calendarText);
@@ -39,16 +41,13 @@ struct EventFacts
     int sequence = 0;
     QDateTime lastModified; // UTC; invalid when the event has none
     bool recurring = false;
+    Mends mends; // what its reading put right
 };
 
 // The facts of a main event whose time zones `calendar` defines, checked as
 // readTask checks them; what an import needs without the planner's fields.
 // Throws StoreError.
 EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar);
-
-// The property a libical error message names ("... in DTSTART property"),
-// upper case; empty when it names none.
-QString libicalErrorProperty(const QString& libicalMessage);
 
 // The calendar text after writing the task onto it; an empty text starts a
 // new task. Only the properties whose field changed are rewritten, so

@@ -219,9 +219,11 @@ private:
         TaskRecord server;
         try {
             server = readTask(text);
-        } catch (const StoreError&) {
-            // A to-do, a journal entry or an event this store cannot read.
-            ++m_report.unreadable;
+        } catch (const StoreError& error) {
+            if (text.contains(QLatin1String("BEGIN:VEVENT"), Qt::CaseInsensitive))
+                m_report.unusable << QStringLiteral("%1: %2").arg(path.section(u'/', -1), error.message());
+            else
+                ++m_report.unreadable;
             return;
         }
         m_report.conflicts += m_state.takeServerVersion(path, etag, server) ? 1 : 0;

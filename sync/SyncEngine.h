@@ -4,6 +4,7 @@
 #include "SyncAccount.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 namespace tolmeca {
@@ -16,7 +17,8 @@ struct SyncReport
     int removedHere = 0;  // removed here because the server no longer has them
     int removedThere = 0; // removals sent to the server
     int conflicts = 0;    // local changes kept as conflicted copies
-    int unreadable = 0;   // server items that are no events Tolmeca can read
+    int unreadable = 0;   // server items that are no events: to-dos, journal entries
+    QStringList unusable; // server items whose event cannot be used, as "name: why"; left on the server
     int waiting = 0;      // changes still to send
 };
 

@@ -132,6 +132,14 @@ void CommandLineTest::commands_data()
                                             << 0 << QByteArray() << QByteArray();
     QTest::newRow("import") << on({QStringLiteral("import"), QStringLiteral("{data}/phone-export.ics")}) << 0
                             << QByteArray("~added") << QByteArray();
+    QTest::newRow("import of Windows zone names says how they were read")
+        << on({QStringLiteral("import"), QStringLiteral("{data}/exchange-windows-zones.ics")}) << 0
+        << QByteArray("~2 events name time zones by other names, read as the system's zones: \"(UTC+10:00) Canberra, Melbourne, "
+                      "Sydney\" as Australia/Melbourne, \"Eastern Standard Time\" as America/New_York.")
+        << QByteArray();
+    QTest::newRow("import of empty properties says they were left out")
+        << on({QStringLiteral("import"), QStringLiteral("{data}/webcal-empty-properties.ics")}) << 0
+        << QByteArray("~2 events have empty properties, which were left out.") << QByteArray();
     QTest::newRow("export") << on({QStringLiteral("export"), QStringLiteral("{dir}/out.ics")}) << 0 << QByteArray() << QByteArray();
 
     QTest::newRow("unknown command") << on({QStringLiteral("frobnicate")}) << 2 << QByteArray() << QByteArray("Unknown command 'frobnicate'");

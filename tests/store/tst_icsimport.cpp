@@ -67,6 +67,11 @@ private slots:
     void newerVersionReplaces();
     void largeImportAmongStoredTasks_data();
     void largeImportAmongStoredTasks();
+    void readsWhatWritersGetWrong_data();
+    void readsWhatWritersGetWrong();
+    void reportsWhatWasMended_data();
+    void reportsWhatWasMended();
+    void mendedEventKeepsItsText();
     void refusesMalformed_data();
     void refusesMalformed();
     void refusesJunkFiles_data();
@@ -104,6 +109,22 @@ void TestIcsImport::importsExporterStyles_data()
                        "Quarterly planning; budget, staffing and the \\\\server\\share move",
                        "holiday-2024-05-01@mail.example | 2024-05-01 00:00 | 2024-05-02 00:00 | Labour Day",
                        "trip-2024@mail.example | 2024-07-15 00:00 | 2024-07-20 00:00 | Trip to the coast"};
+    QTest::newRow("web calendar: empty DESCRIPTION, LOCATION and CLASS")
+        << "webcal-empty-properties.ics" << 0 << 0 << 0
+        << QStringList{"0a1b2c3d4e5f@webcal.example | 2024-12-16 09:00 | 2024-12-16 10:00 | Dentist",
+                       "9f8e7d6c5b4a@webcal.example | 2024-12-18 18:00 | 2024-12-18 19:30 | Concert"};
+    QTest::newRow("Exchange: Windows zone names, a VTIMEZONE missing")
+        << "exchange-windows-zones.ics" << 0 << 0 << 0
+        << QStringList{"040000008200E00074C5B7101A82E00800000000D0E1A6C1F3A4DA01000000000000000010000000B2B4C9D1E2F3A4B5C6D7E8F90A1B2C3D"
+                       " | 2024-12-17 10:00 | 2024-12-17 11:30 | Budget review",
+                       "040000008200E00074C5B7101A82E00800000000A1B2C3D4E5F6A7B8000000000000000010000000C0FFEE00C0FFEE00C0FFEE00C0FFEE00"
+                       " | 2024-12-18 23:00 | 2024-12-18 23:30 | Call with Sydney",
+                       "040000008200E00074C5B7101A82E00800000000F00DF00DF00DF00D000000000000000010000000BEEFBEEFBEEFBEEFBEEFBEEFBEEFBEEF"
+                       " | 2024-12-19 15:00 | 2024-12-19 16:00 | New York office hours"};
+    QTest::newRow("old desktop calendar: bare CR, lower case, TAB folding, seconds")
+        << "desktop-bare-cr.ics" << 0 << 0 << 0
+        << QStringList{"D3B1F0A2-7C44-4E0B-9A51-2B7F3C9E1D11 | 2024-12-20 14:30 | 2024-12-20 15:30 | Year-end wrap-up with the "
+                       "whole team in the large meeting room on thesecond floor"};
     QTest::newRow("phone: floating times, VTODO, VJOURNAL, RRULE")
         << "phone-export.ics" << 2 << 1 << 1
         << QStringList{"20240401T101010-2@phone.example | 2024-03-20 00:00 | 2024-03-21 00:00 | Mum's birthday",
@@ -230,6 +251,169 @@ void TestIcsImport::largeImportAmongStoredTasks()
     QCOMPARE(newer, keptNewer);
 }
 
+void TestIcsImport::readsWhatWritersGetWrong_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("task"); // start | finish | description | place, local times
+    QTest::addColumn<int>("mend");      // the one kind of Mend the import reports, or -1
+
+    const auto event = [](const QByteArray& lines, const QByteArray& lineEnd = "\r\n") {
+        QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\nBEGIN:VEVENT\nUID:m@test\n" + lines
+                          + "END:VEVENT\nEND:VCALENDAR\n";
+        return text.replace("\n", lineEnd);
+    };
+    const QByteArray at9 = "DTSTART:20240610T070000Z\nDTEND:20240610T080000Z\nSUMMARY:Call\n";
+    const int none = -1;
+    QTest::newRow("empty LOCATION, DESCRIPTION and CLASS")
+        << event(at9 + "LOCATION:\nDESCRIPTION:\nCLASS:\n") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << int(Mend::EmptyProperty);
+    QTest::newRow("empty property with parameters")
+        << event(at9 + "LOCATION;LANGUAGE=en-US:\n") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << int(Mend::EmptyProperty);
+    QTest::newRow("empty property in an override")
+        << event(at9 + "RRULE:FREQ=DAILY;COUNT=3\nLOCATION:Here\nEND:VEVENT\nBEGIN:VEVENT\nUID:m@test\n"
+                       "RECURRENCE-ID:20240611T070000Z\nDTSTART:20240611T090000Z\nLOCATION:\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | Here" << int(Mend::EmptyProperty);
+    QTest::newRow("unreadable LAST-MODIFIED")
+        << event(at9 + "LAST-MODIFIED:last week\nLOCATION:Here\n") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | Here" << int(Mend::UnreadableProperty);
+    QTest::newRow("unreadable DTEND")
+        << event("DTSTART:20240610T070000Z\nDTEND:20240230T080000Z\nSUMMARY:Call\n") << "2024-06-10 09:00 | 2024-06-10 09:00 | Call | "
+        << int(Mend::UnreadableProperty);
+    QTest::newRow("IANA zone without its VTIMEZONE")
+        << event("DTSTART;TZID=America/New_York:20240610T090000\nDTEND;TZID=America/New_York:20240610T100000\nSUMMARY:Call\n")
+        << "2024-06-10 15:00 | 2024-06-10 16:00 | Call | " << int(Mend::ZoneNotDefined);
+    QTest::newRow("Windows zone ID")
+        << event("DTSTART;TZID=W. Europe Standard Time:20240610T090000\nDURATION:PT1H\nSUMMARY:Call\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << int(Mend::ZoneRenamed);
+    QTest::newRow("Windows zone ID, quoted")
+        << event("DTSTART;TZID=\"Tokyo Standard Time\":20240610T090000\nDURATION:PT1H\nSUMMARY:Call\n")
+        << "2024-06-10 02:00 | 2024-06-10 03:00 | Call | " << int(Mend::ZoneRenamed);
+    QTest::newRow("Windows display name, quoted")
+        << event("DTSTART;TZID=\"(UTC+10:00) Canberra, Melbourne, Sydney\":20240610T090000\nDURATION:PT1H\nSUMMARY:Call\n")
+        << "2024-06-10 01:00 | 2024-06-10 02:00 | Call | " << int(Mend::ZoneRenamed);
+    QTest::newRow("Windows display name, unquoted")
+        << event("DTSTART;TZID=Canberra, Melbourne, Sydney:20240610T090000\nDURATION:PT1H\nSUMMARY:Call\n")
+        << "2024-06-10 01:00 | 2024-06-10 02:00 | Call | " << int(Mend::ZoneRenamed);
+    QTest::newRow("Windows display name of a region")
+        << event("DTSTART;TZID=\"(UTC-05:00) Eastern Time (US & Canada)\":20240610T090000\nDURATION:PT1H\nSUMMARY:Call\n")
+        << "2024-06-10 15:00 | 2024-06-10 16:00 | Call | " << int(Mend::ZoneRenamed);
+    QTest::newRow("display name whose first city has another offset")
+        << event("DTSTART;TZID=\"(UTC+08:00) Urumqi, Perth\":20240610T090000\nDURATION:PT1H\nSUMMARY:Call\n")
+        << "2024-06-10 03:00 | 2024-06-10 04:00 | Call | " << int(Mend::ZoneRenamed);
+    QTest::newRow("unknown zone, read as local time")
+        << event("DTSTART;TZID=Mars/Olympus:20240610T090000\nDURATION:PT1H\nSUMMARY:Call\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << int(Mend::ZoneUnknown);
+    QTest::newRow("DTEND and DURATION: DTEND counts")
+        << event("DTSTART:20240610T070000Z\nDTEND:20240610T080000Z\nDURATION:PT3H\nSUMMARY:Call\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << int(Mend::EndAndDuration);
+    QTest::newRow("DTEND before DTSTART")
+        << event("DTSTART:20240610T070000Z\nDTEND:20240610T060000Z\nSUMMARY:Call\n") << "2024-06-10 09:00 | 2024-06-10 09:00 | Call | "
+        << int(Mend::EndBeforeStart);
+    QTest::newRow("negative DURATION")
+        << event("DTSTART:20240610T070000Z\nDURATION:-PT1H\nSUMMARY:Call\n") << "2024-06-10 09:00 | 2024-06-10 09:00 | Call | "
+        << int(Mend::EndBeforeStart);
+    QTest::newRow("all-day DTEND before DTSTART")
+        << event("DTSTART;VALUE=DATE:20240610\nDTEND;VALUE=DATE:20240609\nSUMMARY:Call\n")
+        << "2024-06-10 00:00 | 2024-06-11 00:00 | Call | " << int(Mend::EndBeforeStart);
+    QTest::newRow("neither DTEND nor DURATION")
+        << event("DTSTART:20240610T070000Z\nSUMMARY:Call\n") << "2024-06-10 09:00 | 2024-06-10 09:00 | Call | " << none;
+    QTest::newRow("DTSTART with seconds")
+        << event("DTSTART:20240610T070030Z\nDTEND:20240610T080000Z\nSUMMARY:Call\n") << "2024-06-10 09:00:30 | 2024-06-10 10:00 | Call | "
+        << none;
+    QTest::newRow("UNTIL a date-time for a DATE DTSTART")
+        << event("DTSTART;VALUE=DATE:20240610\nRRULE:FREQ=WEEKLY;UNTIL=20240701T000000Z\nSUMMARY:Call\n")
+        << "2024-06-10 00:00 | 2024-06-11 00:00 | Call | " << none;
+    QTest::newRow("UNTIL a date for a zoned DTSTART")
+        << event("DTSTART;TZID=Europe/Berlin:20240610T090000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;UNTIL=20240701\nSUMMARY:Call\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << int(Mend::ZoneNotDefined);
+    QTest::newRow("bare LF line ends") << event(at9, "\n") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << none;
+    QTest::newRow("bare CR line ends") << event(at9 + "LOCATION:Room\n 4\n", "\r") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | Room4"
+                                       << none;
+    QTest::newRow("CR CR LF line ends") << event(at9, "\r\r\n") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << none;
+    QTest::newRow("TAB folding") << event(at9 + "LOCATION:Room\n\t4\n") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | Room4" << none;
+    QTest::newRow("blank lines") << event("\n" + at9 + "\nLOCATION:Room 4\n\n") << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | Room 4"
+                                 << none;
+    QTest::newRow("lower-case names")
+        << QByteArray("begin:vcalendar\r\nversion:2.0\r\nbegin:vevent\r\nuid:m@test\r\ndtstart;value=date-time:20240610T070000Z\r\n"
+                      "dtend:20240610T080000Z\r\nsummary:Call\r\nlocation:Room 4\r\nend:vevent\r\nend:vcalendar\r\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | Room 4" << none;
+    QTest::newRow("no VERSION or PRODID")
+        << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:m@test\r\n" + QByteArray(at9).replace("\n", "\r\n") + "END:VEVENT\r\nEND:VCALENDAR\r\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << none;
+    QTest::newRow("line of 300 octets, not folded")
+        << event(at9 + "LOCATION:" + QByteArray("Caf\xc3\xa9 ").repeated(50).trimmed() + "\n")
+        << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " + QString::fromUtf8(QByteArray("Caf\xc3\xa9 ").repeated(50).trimmed()) << none;
+}
+
+void TestIcsImport::readsWhatWritersGetWrong()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, task);
+    QFETCH(int, mend);
+
+    CalendarStore store(path("calendar"));
+    const ImportReport report = store.importCalendar(text);
+    QCOMPARE(report.added, 1);
+    for (std::size_t kind = 0; kind < MendKinds; ++kind)
+        QCOMPARE(report.mended.counts[kind], int(kind) == mend ? 1 : 0);
+    const TaskRecord stored = *store.find(QStringLiteral("m@test"));
+    const auto time = [](const QDateTime& t) { return t.toString(t.time().second() ? "yyyy-MM-dd HH:mm:ss" : "yyyy-MM-dd HH:mm"); };
+    QCOMPARE(QStringLiteral("%1 | %2 | %3 | %4").arg(time(stored.start), time(stored.finish), stored.description, stored.place), task);
+}
+
+void TestIcsImport::reportsWhatWasMended_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("bareCarriageReturns");
+    QTest::addColumn<QList<int>>("counts"); // events of each kind of Mend
+    QTest::addColumn<QStringList>("zones");   // how the zones were read, of all kinds
+
+    QTest::newRow("web calendar") << "webcal-empty-properties.ics" << false << QList<int>{2, 0, 0, 0, 0, 0, 0} << QStringList{};
+    QTest::newRow("Exchange") << "exchange-windows-zones.ics" << false << QList<int>{1, 0, 0, 2, 0, 0, 0}
+                              << QStringList{"\"(UTC+10:00) Canberra, Melbourne, Sydney\" as Australia/Melbourne",
+                                             "\"Eastern Standard Time\" as America/New_York"};
+    QTest::newRow("old desktop calendar") << "desktop-bare-cr.ics" << true << QList<int>{0, 0, 1, 0, 0, 0, 0} << QStringList{"Europe/Berlin"};
+    QTest::newRow("a file that needs nothing mended") << "mailclient-export.ics" << false << QList<int>{0, 0, 0, 0, 0, 0, 0} << QStringList{};
+}
+
+void TestIcsImport::reportsWhatWasMended()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, bareCarriageReturns);
+    QFETCH(QList<int>, counts);
+    QFETCH(QStringList, zones);
+
+    CalendarStore store(path("calendar"));
+    const ImportReport report = store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/") + file);
+    QCOMPARE(report.bareCarriageReturns, bareCarriageReturns);
+    QCOMPARE(QList<int>(report.mended.counts.begin(), report.mended.counts.end()), counts);
+    QStringList read;
+    for (const QStringList& kind : report.mended.zones)
+        read += kind;
+    QCOMPARE(read, zones);
+}
+
+// Reading a text leniently must not change it: another program may rely on
+// what this one leaves out, and the stored event reads the same again.
+void TestIcsImport::mendedEventKeepsItsText()
+{
+    const QByteArray original = testData(QStringLiteral("exchange-windows-zones.ics"));
+    CalendarStore store(path("calendar"));
+    store.importCalendar(original);
+    const std::vector<TaskRecord> tasks = store.all();
+    for (const TaskRecord& task : tasks)
+        for (const QString& line : contentLines(task.component))
+            if (!line.startsWith(QLatin1String("BEGIN:VCALENDAR")) && !line.startsWith(QLatin1String("END:VCALENDAR"))
+                && !line.startsWith(QLatin1String("VERSION")) && !line.startsWith(QLatin1String("PRODID")))
+                QVERIFY2(contentLines(QString::fromUtf8(original)).contains(line), qPrintable(line));
+    const auto review = std::find_if(tasks.begin(), tasks.end(), [](const TaskRecord& t) { return t.description == u"Budget review"; });
+    QVERIFY(review != tasks.end() && review->component.contains(QLatin1String("LOCATION;LANGUAGE=en-US:\r\n")));
+
+    store.exportFile(path("out.ics"));
+    CalendarStore again(path("again"));
+    const ImportReport report = again.importFile(path("out.ics"));
+    QCOMPARE(report.mended[Mend::ZoneRenamed], 2);
+    QCOMPARE(describe(again.all()), describe(tasks));
+}
+
 void TestIcsImport::refusesMalformed_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -252,24 +436,20 @@ void TestIcsImport::refusesMalformed_data()
     QTest::newRow("END of the wrong component")
         << calendar(GoodEvent + "BEGIN:VEVENT\nUID:x\nEND:VTODO\n") << "line 13: END:VTODO does not close BEGIN:VEVENT of line 11";
     QTest::newRow("text after the calendar") << calendar(GoodEvent) + "trailing words\r\n" << "line 12: not an iCalendar content line";
-    QTest::newRow("DTEND before DTSTART")
-        << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nDTEND:20240610T080000Z\n")) << "line 15: DTEND is before DTSTART";
     QTest::newRow("February 30th") << calendar(GoodEvent + event("DTSTART:20240230T090000Z\n"))
                                    << "line 14: DTSTART is not a valid date";
     QTest::newRow("hour 25") << calendar(GoodEvent + event("DTSTART:20240210T250000Z\n")) << "line 14: DTSTART is not a valid date";
     QTest::newRow("unreadable date") << calendar(GoodEvent + event("DTSTART:tomorrow\n"))
                                      << "line 14: Can't parse as DATE-TIME value in DTSTART property";
     QTest::newRow("no DTSTART") << calendar(GoodEvent + event("SUMMARY:When?\n")) << "line 11: the event has no DTSTART";
+    QTest::newRow("empty DTSTART") << calendar(GoodEvent + event("DTSTART:\nLOCATION:\n")) << "line 14: DTSTART has no value";
+    QTest::newRow("override without a readable DTSTART")
+        << calendar(GoodEvent + event("DTSTART:20240610T090000Z\n")
+                    + "BEGIN:VEVENT\nUID:bad@test\nRECURRENCE-ID:20240617T090000Z\nDTSTART:soon\nEND:VEVENT\n")
+        << "line 19: Can't parse as DATE-TIME value in DTSTART property";
     QTest::newRow("no UID") << calendar(GoodEvent + "BEGIN:VEVENT\nDTSTART:20240610T090000Z\nEND:VEVENT\n")
                             << "line 11: the VEVENT has no UID";
     QTest::newRow("UID twice") << calendar(GoodEvent + GoodEvent) << "line 11: a second event with the UID \"good@test\" (the first is on line 4)";
-    QTest::newRow("unknown time zone") << calendar(GoodEvent + event("DTSTART;TZID=Mars/Olympus:20240610T090000\n"))
-                                       << "line 14: DTSTART names the time zone \"Mars/Olympus\"";
-    QTest::newRow("DTEND and DURATION")
-        << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nDTEND:20240610T100000Z\nDURATION:PT1H\n"))
-        << "line 16: the event has both DTEND and DURATION";
-    QTest::newRow("negative DURATION") << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nDURATION:-PT1H\n"))
-                                       << "line 15: DURATION is not a length of time forward";
     QTest::newRow("not UTF-8") << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nSUMMARY:caf\xe9\n"))
                                << "line 15: the text is not UTF-8";
     QTest::newRow("control characters") << calendar(GoodEvent + event("DTSTART:20240610T090000Z\nSUMMARY:a\x01z\n"))

@@ -87,6 +87,9 @@ void TestImportFuzz::wholeOrNothing_data()
     QTest::newRow("mutated web calendar") << "webcal-export.ics" << 11u;
     QTest::newRow("mutated mail client calendar") << "mailclient-export.ics" << 23u;
     QTest::newRow("mutated phone calendar") << "phone-export.ics" << 37u;
+    QTest::newRow("mutated web calendar with empty properties") << "webcal-empty-properties.ics" << 43u;
+    QTest::newRow("mutated Exchange calendar with Windows zones") << "exchange-windows-zones.ics" << 47u;
+    QTest::newRow("mutated desktop calendar with bare CR") << "desktop-bare-cr.ics" << 53u;
     QTest::newRow("random text") << "" << 41u;
 }
 

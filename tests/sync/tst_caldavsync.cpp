@@ -79,6 +79,7 @@ private slots:
     void conflictKeepsBothVersions_data();
     void conflictKeepsBothVersions();
     void foreignEventSurvivesAnEdit();
+    void imperfectServerItemsSync();
     void laterSyncsFetchOnlyChanges_data();
     void laterSyncsFetchOnlyChanges();
     void discovery_data();
@@ -254,6 +255,50 @@ void TestCalDavSync::foreignEventSurvivesAnEdit()
     QCOMPARE(untouched(after), untouched(before));
     QVERIFY(contentLines(QString::fromUtf8(after)).contains(QStringLiteral("SUMMARY:Stand-up\\, short")));
     QVERIFY(after.contains("X-OTHER-CLIENT-NOTE;X-PARAM=\"a;b\":kept as written"));
+}
+
+// Servers hold what other clients wrote: empty properties, zones by Windows
+// names without their VTIMEZONE. Those come in; an event whose start lies
+// beyond what a task can hold cannot, and is named and left alone without
+// holding up the rest.
+void TestCalDavSync::imperfectServerItemsSync()
+{
+    const QByteArray imperfect = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another Client//EN\r\nBEGIN:VEVENT\r\n"
+                                 "UID:imperfect@example.org\r\nDTSTAMP:20260301T080000Z\r\n"
+                                 "DTSTART;TZID=W. Europe Standard Time:20260303T090000\r\n"
+                                 "DTEND;TZID=W. Europe Standard Time:20260303T100000\r\n"
+                                 "SUMMARY:Budget\r\nLOCATION:\r\nDESCRIPTION:\r\nCLASS:\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray unusable = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another Client//EN\r\nBEGIN:VEVENT\r\n"
+                                "UID:far@example.org\r\nDTSTAMP:20260301T080000Z\r\nDTSTART:23000101T090000Z\r\n"
+                                "SUMMARY:Someday\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QStringList header{QStringLiteral("Content-Type: text/calendar")};
+    const QUrl imperfectItem = m_calendar.resolved(QUrl(QStringLiteral("imperfect.ics")));
+    const QUrl unusableItem = m_calendar.resolved(QUrl(QStringLiteral("far.ics")));
+    QCOMPARE(m_server->curl("PUT", imperfectItem, imperfect, nullptr, header), 201);
+    QCOMPARE(m_server->curl("PUT", unusableItem, unusable, nullptr, header), 201);
+    m_a->add(makeTask(QStringLiteral("Own"), "2026-03-04 09:00", "2026-03-04 10:00"));
+
+    const SyncReport report = sync(*m_a);
+    QCOMPARE(report.received, 1);
+    QCOMPARE(report.sent, 1);
+    QCOMPARE(report.unusable, QStringList{QStringLiteral("far.ics: DTSTART is not a valid date between 1900 and 2199")});
+    TaskRecord task = *m_a->find(QStringLiteral("imperfect@example.org"));
+    QCOMPARE(task.start, QDateTime(QDate(2026, 3, 3), QTime(9, 0)));
+    QCOMPARE(task.finish, QDateTime(QDate(2026, 3, 3), QTime(10, 0)));
+    QCOMPARE(descriptions(*m_a), (QStringList{QStringLiteral("Budget"), QStringLiteral("Own")}));
+
+    task.place = QStringLiteral("Room 4");
+    m_a->update(task);
+    const SyncReport again = sync(*m_a);
+    QCOMPARE(again.sent, 1);
+    QByteArray after;
+    QCOMPARE(m_server->curl("GET", imperfectItem, {}, &after), 200);
+    const QStringList lines = contentLines(QString::fromUtf8(after));
+    QVERIFY(lines.contains(QStringLiteral("LOCATION:Room 4")));
+    QVERIFY(lines.contains(QStringLiteral("DTSTART;TZID=W. Europe Standard Time:20260303T090000")));
+    QCOMPARE(m_server->curl("GET", unusableItem, {}, nullptr), 200);
+    QCOMPARE(sync(*m_b).received, 2);
+    QCOMPARE(m_b->find(QStringLiteral("imperfect@example.org"))->place, QStringLiteral("Room 4"));
 }
 
 void TestCalDavSync::laterSyncsFetchOnlyChanges_data()
