@@ -40,6 +40,8 @@ QStringList MendLines(const ImportReport& report)
          QStringLiteral(" time zones by other names, read as the system's zones: %1.").arg(zones(Mend::ZoneRenamed).join(QStringLiteral(", "))));
     line(Mend::ZoneUnknown, "event names", "events name",
          QStringLiteral(" unknown time zones (%1); their times were read as local times.").arg(zones(Mend::ZoneUnknown).join(QStringLiteral(", "))));
+    line(Mend::FloatingInCalendarZone, "event has", "events have",
+         QStringLiteral(" times without a zone in a calendar meant for %1; they were stored in that zone.").arg(zones(Mend::FloatingInCalendarZone).join(QStringLiteral(", "))));
     line(Mend::EndAndDuration, "event has", "events have", QStringLiteral(" both DTEND and DURATION; DTEND was used."));
     line(Mend::EndBeforeStart, "event ends", "events end", QStringLiteral(" before the start; each was read as ending at its start."));
     return lines;

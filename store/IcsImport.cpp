@@ -4,6 +4,7 @@
 #include "IcsScanner.h"
 #include "LibIcal.h"
 #include "StoreError.h"
+#include "ZoneNames.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -46,6 +47,7 @@ struct ScannedEvent
 struct Scan
 {
     std::vector<std::vector<ScannedZone>> zones; // of each calendar
+    std::vector<QString> calendarZones;          // each calendar's X-WR-TIMEZONE, if any
     std::vector<ScannedEvent> events;
     int todos = 0;
     int journals = 0;
@@ -74,8 +76,13 @@ Scan scan(QByteArrayView text)
         if (line.depth == 0) {
             if (line.kind == IcsScanner::Kind::Begin) {
                 result.zones.emplace_back();
+                result.calendarZones.emplace_back();
                 child = 0;
             }
+            continue;
+        }
+        if (line.kind == IcsScanner::Kind::Property && line.depth == 1 && isProperty(line, "X-WR-TIMEZONE")) {
+            result.calendarZones.back() = valueOf(line).trimmed();
             continue;
         }
         if (line.kind == IcsScanner::Kind::Begin && line.depth == 1) {
@@ -233,6 +240,69 @@ int lineOfProblem(QByteArrayView body, const std::vector<const Part*>& parts, co
     return parts.front()->line;
 }
 
+// The system's name of the zone a calendar's X-WR-TIMEZONE names; empty when
+// there is none or nobody knows it.
+QString calendarZone(const QString& named)
+{
+    if (named.isEmpty())
+        return {};
+    if (icaltimezone_get_builtin_timezone(named.toUtf8().constData()))
+        return named;
+    const QByteArray iana = ianaZoneOf(named);
+    return !iana.isEmpty() && icaltimezone_get_builtin_timezone(iana.constData()) ? QString::fromUtf8(iana) : QString();
+}
+
+bool isFloating(icalcomponent* event)
+{
+    icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    if (!start || icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER))
+        return false;
+    const icaltimetype t = icalproperty_get_dtstart(start);
+    return !t.is_date && !icaltime_is_utc(t);
+}
+
+// A floating time is meant in the writer's zone, which web calendars name
+// only once, in X-WR-TIMEZONE; no other program reads it there, so the
+// event's times are stored with that zone instead: a change of meaning, not
+// only of reading, and what the file's writer intended.
+QByteArray withZone(const QByteArray& stored, const QString& zone, const QDateTime& start)
+{
+    IcsComponent calendar = parseCalendar(QString::fromUtf8(stored));
+    static const QStringList timeNames{QStringLiteral("DTSTART"), QStringLiteral("DTEND"), QStringLiteral("RECURRENCE-ID"),
+                                       QStringLiteral("EXDATE"), QStringLiteral("RDATE")};
+    for (IcsComponent& event : calendar.children) {
+        if (event.name != u"VEVENT")
+            continue;
+        for (IcsProperty& p : event.properties) {
+            const QString name = p.name();
+            const QString value = p.value();
+            const QString type = p.parameter(QStringLiteral("VALUE")).toUpper();
+            if (timeNames.contains(name) && value.contains(u'T') && !value.contains(u'Z') && p.parameter(QStringLiteral("TZID")).isEmpty()
+                && type != u"DATE" && type != u"PERIOD")
+                p.text.insert(name.size(), QStringLiteral(";TZID=") + zone);
+        }
+    }
+    std::erase_if(calendar.children, [&](const IcsComponent& c) {
+        const IcsProperty* tzid = c.name == u"VTIMEZONE" ? c.property(QStringLiteral("TZID")) : nullptr;
+        return tzid && tzid->value() == zone;
+    });
+    const QString vtimezone = zoneVTimezone(zone, start);
+    std::vector<IcsComponent> parsed = parseIcs((QStringLiteral("BEGIN:VCALENDAR\r\n") + vtimezone + QStringLiteral("END:VCALENDAR\r\n")).toUtf8());
+    calendar.children.insert(calendar.children.begin(), std::move(parsed.front().children.front()));
+    return calendar.toText().toUtf8();
+}
+
+// The facts of the main event of a stored text, read as the store reads it.
+EventFacts storedFacts(const QByteArray& stored)
+{
+    IcalComponentPtr calendar = parseWithLibical(stored.constData());
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT))
+        if (!icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY))
+            return readEventFacts(e, calendar.get());
+    throw StoreError(QStringLiteral("libical reads the calendar's components differently"));
+}
+
 // Old Mac programs end lines with a bare CR, which nothing else reads as a
 // line break; they become CRLF, so the stored text is what any reader expects.
 bool endLinesAtBareCarriageReturns(QByteArray& text)
@@ -305,6 +375,13 @@ ImportBatch readImport(const QByteArray& bytes)
                 event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
             for (std::size_t i : group.events)
                 event.pieces.emplace_back(scanned.events[i].part.begin, scanned.events[i].part.end);
+            if (const QString zone = calendarZone(scanned.calendarZones[group.calendar]); !zone.isEmpty() && isFloating(main.get())) {
+                event.mended = withZone(batch.storedText(event), zone, event.facts.start);
+                const Mends mends = event.facts.mends;
+                event.facts = storedFacts(event.mended);
+                event.facts.mends = mends;
+                event.facts.mends.addZone(Mend::FloatingInCalendarZone, zone);
+            }
         } catch (const StoreError& error) {
             std::vector<const Part*> parts;
             if (failing)
@@ -321,6 +398,8 @@ ImportBatch readImport(const QByteArray& bytes)
 
 QByteArray ImportBatch::storedText(const ImportedEvent& event) const
 {
+    if (!event.mended.isEmpty())
+        return event.mended;
     QByteArray stored = StoredHead;
     for (const auto& [begin, end] : event.pieces)
         stored += QByteArrayView(text).sliced(begin, end - begin);

@@ -31,6 +31,9 @@ struct ImportedEvent
     // The pieces of the file that make its stored text, as offsets into the
     // batch's text: the zones its times name, the event and its overrides.
     std::vector<std::pair<qsizetype, qsizetype>> pieces;
+    // The text to store instead, where the reading changed what the text
+    // means rather than only how it is read.
+    QByteArray mended;
 };
 
 struct ImportBatch

@@ -147,9 +147,14 @@ QString systemZoneId()
 QString systemVTimezone(const QDateTime& from)
 {
     const QString id = systemZoneId();
-    if (id.isEmpty())
-        return {};
+    return id.isEmpty() ? QString() : zoneVTimezone(id, from);
+}
+
+QString zoneVTimezone(const QString& id, const QDateTime& from)
+{
     icaltimezone* zone = icaltimezone_get_builtin_timezone(id.toUtf8().constData());
+    if (!zone)
+        return {};
     IcalComponentPtr vtimezone(icalcomponent_new_clone(icaltimezone_get_component(zone)));
     icalproperty* tzid = icalcomponent_get_first_property(vtimezone.get(), ICAL_TZID_PROPERTY);
     icalproperty_set_tzid(tzid, id.toUtf8().constData());

@@ -50,5 +50,7 @@ QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool
 // zone, in which case times are written in UTC.
 QString systemZoneId();
 QString systemVTimezone(const QDateTime& from);
+// The same for a zone libical knows by this name; empty when it does not.
+QString zoneVTimezone(const QString& id, const QDateTime& from);
 
 } // namespace tolmeca

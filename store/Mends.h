@@ -7,8 +7,9 @@
 namespace tolmeca {
 
 // What a reading of an event put right that its writer got wrong, where the
-// text had one obvious meaning. The stored text stays as it came; these only
-// say how it was read, for the import's report.
+// text had one obvious meaning. The stored text stays as it came (but for
+// FloatingInCalendarZone, which changes what it means); these say how it was
+// read, for the import's report.
 enum class Mend {
     EmptyProperty,      // a property without a value, left out
     UnreadableProperty, // a property libical could not read (other than DTSTART), left out
@@ -17,8 +18,9 @@ enum class Mend {
     ZoneUnknown,        // a TZID nobody knows, read as floating (local) time
     EndAndDuration,     // both DTEND and DURATION; DTEND counts
     EndBeforeStart,     // DTEND or DURATION before the start; read as ending at the start
+    FloatingInCalendarZone, // floating times in a calendar whose X-WR-TIMEZONE says where they are meant
 };
-constexpr std::size_t MendKinds = 7;
+constexpr std::size_t MendKinds = 8;
 
 // The mends of one event, or of many added up.
 struct Mends

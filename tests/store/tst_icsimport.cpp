@@ -335,6 +335,14 @@ void TestIcsImport::readsWhatWritersGetWrong_data()
         << QByteArray("begin:vcalendar\r\nversion:2.0\r\nbegin:vevent\r\nuid:m@test\r\ndtstart;value=date-time:20240610T070000Z\r\n"
                       "dtend:20240610T080000Z\r\nsummary:Call\r\nlocation:Room 4\r\nend:vevent\r\nend:vcalendar\r\n")
         << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | Room 4" << none;
+    QTest::newRow("floating times in a calendar with X-WR-TIMEZONE")
+        << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nX-WR-TIMEZONE:America/New_York\r\nBEGIN:VEVENT\r\n"
+                      "UID:m@test\r\nDTSTART:20240610T090000\r\nDTEND:20240610T100000\r\nSUMMARY:Call\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << "2024-06-10 15:00 | 2024-06-10 16:00 | Call | " << int(Mend::FloatingInCalendarZone);
+    QTest::newRow("X-WR-TIMEZONE by its Windows name")
+        << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nX-WR-TIMEZONE:Tokyo Standard Time\r\nBEGIN:VEVENT\r\n"
+                      "UID:m@test\r\nDTSTART:20240610T090000\r\nDURATION:PT1H\r\nSUMMARY:Call\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << "2024-06-10 02:00 | 2024-06-10 03:00 | Call | " << int(Mend::FloatingInCalendarZone);
     QTest::newRow("no VERSION or PRODID")
         << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:m@test\r\n" + QByteArray(at9).replace("\n", "\r\n") + "END:VEVENT\r\nEND:VCALENDAR\r\n")
         << "2024-06-10 09:00 | 2024-06-10 10:00 | Call | " << none;
@@ -366,12 +374,12 @@ void TestIcsImport::reportsWhatWasMended_data()
     QTest::addColumn<QList<int>>("counts"); // events of each kind of Mend
     QTest::addColumn<QStringList>("zones");   // how the zones were read, of all kinds
 
-    QTest::newRow("web calendar") << "webcal-empty-properties.ics" << false << QList<int>{2, 0, 0, 0, 0, 0, 0} << QStringList{};
-    QTest::newRow("Exchange") << "exchange-windows-zones.ics" << false << QList<int>{1, 0, 0, 2, 0, 0, 0}
+    QTest::newRow("web calendar") << "webcal-empty-properties.ics" << false << QList<int>{2, 0, 0, 0, 0, 0, 0, 0} << QStringList{};
+    QTest::newRow("Exchange") << "exchange-windows-zones.ics" << false << QList<int>{1, 0, 0, 2, 0, 0, 0, 0}
                               << QStringList{"\"(UTC+10:00) Canberra, Melbourne, Sydney\" as Australia/Melbourne",
                                              "\"Eastern Standard Time\" as America/New_York"};
-    QTest::newRow("old desktop calendar") << "desktop-bare-cr.ics" << true << QList<int>{0, 0, 1, 0, 0, 0, 0} << QStringList{"Europe/Berlin"};
-    QTest::newRow("a file that needs nothing mended") << "mailclient-export.ics" << false << QList<int>{0, 0, 0, 0, 0, 0, 0} << QStringList{};
+    QTest::newRow("old desktop calendar") << "desktop-bare-cr.ics" << true << QList<int>{0, 0, 1, 0, 0, 0, 0, 0} << QStringList{"Europe/Berlin"};
+    QTest::newRow("a file that needs nothing mended") << "mailclient-export.ics" << false << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QStringList{};
 }
 
 void TestIcsImport::reportsWhatWasMended()
