@@ -131,6 +131,14 @@ IcsComponent parseCalendar(const QString& text)
     return std::move(top.front());
 }
 
+IcsComponent parseComponent(const QString& text)
+{
+    IcsComponent wrapper = parseCalendar(QStringLiteral("BEGIN:VCALENDAR\r\n") + text + QStringLiteral("END:VCALENDAR\r\n"));
+    if (wrapper.children.size() != 1)
+        throw StoreError(QStringLiteral("expected one component, found %1").arg(wrapper.children.size()));
+    return std::move(wrapper.children.front());
+}
+
 std::set<QString> zoneIdsIn(const IcsComponent& component)
 {
     std::set<QString> ids;

@@ -43,6 +43,9 @@ std::vector<IcsComponent> parseIcs(QByteArrayView utf8);
 // A single VCALENDAR, as stored for a task.
 IcsComponent parseCalendar(const QString& text);
 
+// The one component of a text such as "BEGIN:VTIMEZONE ... END:VTIMEZONE".
+IcsComponent parseComponent(const QString& text);
+
 // The TZID parameters of the component and everything inside it.
 std::set<QString> zoneIdsIn(const IcsComponent& component);
 

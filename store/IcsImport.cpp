@@ -4,7 +4,6 @@
 #include "IcsScanner.h"
 #include "LibIcal.h"
 #include "StoreError.h"
-#include "ZoneNames.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -240,18 +239,6 @@ int lineOfProblem(QByteArrayView body, const std::vector<const Part*>& parts, co
     return parts.front()->line;
 }
 
-// The system's name of the zone a calendar's X-WR-TIMEZONE names; empty when
-// there is none or nobody knows it.
-QString calendarZone(const QString& named)
-{
-    if (named.isEmpty())
-        return {};
-    if (icaltimezone_get_builtin_timezone(named.toUtf8().constData()))
-        return named;
-    const QByteArray iana = ianaZoneOf(named);
-    return !iana.isEmpty() && icaltimezone_get_builtin_timezone(iana.constData()) ? QString::fromUtf8(iana) : QString();
-}
-
 bool isFloating(icalcomponent* event)
 {
     icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
@@ -286,9 +273,7 @@ QByteArray withZone(const QByteArray& stored, const QString& zone, const QDateTi
         const IcsProperty* tzid = c.name == u"VTIMEZONE" ? c.property(QStringLiteral("TZID")) : nullptr;
         return tzid && tzid->value() == zone;
     });
-    const QString vtimezone = zoneVTimezone(zone, start);
-    std::vector<IcsComponent> parsed = parseIcs((QStringLiteral("BEGIN:VCALENDAR\r\n") + vtimezone + QStringLiteral("END:VCALENDAR\r\n")).toUtf8());
-    calendar.children.insert(calendar.children.begin(), std::move(parsed.front().children.front()));
+    calendar.children.insert(calendar.children.begin(), parseComponent(zoneVTimezone(zone, start)));
     return calendar.toText().toUtf8();
 }
 
@@ -341,6 +326,14 @@ ImportBatch readImport(const QByteArray& bytes)
         for (std::size_t z = 0; z < scanned.zones[c].size(); ++z)
             if (!firstZone[c].contains(scanned.zones[c][z].id))
                 firstZone[c].insert(scanned.zones[c][z].id, z);
+    // The zone each calendar's floating times are meant in, by the name libical knows it.
+    std::vector<QString> floatingZones;
+    for (const QString& named : scanned.calendarZones) {
+        QByteArray knownAs;
+        if (!named.isEmpty())
+            systemZoneFor(named, &knownAs);
+        floatingZones.push_back(QString::fromUtf8(knownAs));
+    }
     std::string buffer;
     const LibicalZones libical = parseZones(body, scanned, firstZone, buffer);
 
@@ -375,7 +368,7 @@ ImportBatch readImport(const QByteArray& bytes)
                 event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);
             for (std::size_t i : group.events)
                 event.pieces.emplace_back(scanned.events[i].part.begin, scanned.events[i].part.end);
-            if (const QString zone = calendarZone(scanned.calendarZones[group.calendar]); !zone.isEmpty() && isFloating(main.get())) {
+            if (const QString& zone = floatingZones[group.calendar]; !zone.isEmpty() && isFloating(main.get())) {
                 event.mended = withZone(batch.storedText(event), zone, event.facts.start);
                 const Mends mends = event.facts.mends;
                 event.facts = storedFacts(event.mended);

@@ -31,15 +31,11 @@ icaltimezone* findZone(const char* tzid, icalcomponent* calendar, Mends* mends)
 {
     if (icaltimezone* zone = definedZone(tzid, calendar))
         return zone;
-    const QString name = QString::fromUtf8(tzid);
     if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
         return zone;
-    QByteArray iana = tzid;
-    icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid);
-    if (!zone) {
-        iana = ianaZoneOf(name);
-        zone = iana.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(iana.constData());
-    }
+    const QString name = QString::fromUtf8(tzid);
+    QByteArray iana;
+    icaltimezone* zone = systemZoneFor(name, &iana);
     if (mends && !zone)
         mends->addZone(Mend::ZoneUnknown, QStringLiteral("\"%1\"").arg(name));
     else if (mends && iana != name.toUtf8())
@@ -58,6 +54,19 @@ bool isValidTime(const icaltimetype& t)
 }
 
 } // namespace
+
+icaltimezone* systemZoneFor(const QString& tzid, QByteArray* knownAs)
+{
+    QByteArray name = tzid.toUtf8();
+    icaltimezone* zone = icaltimezone_get_builtin_timezone(name.constData());
+    if (!zone) {
+        name = ianaZoneOf(tzid);
+        zone = name.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(name.constData());
+    }
+    if (knownAs)
+        *knownAs = zone ? name : QByteArray();
+    return zone;
+}
 
 IcalComponentPtr parseWithLibical(const char* utf8)
 {

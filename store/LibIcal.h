@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QString>
 #include "Mends.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
 #include <libical/ical.h>
 #include <memory>
 #include <optional>
@@ -52,5 +54,10 @@ QString systemZoneId();
 QString systemVTimezone(const QDateTime& from);
 // The same for a zone libical knows by this name; empty when it does not.
 QString zoneVTimezone(const QString& id, const QDateTime& from);
+
+// The zone of the system's database that a zone name written by another
+// program means (see ianaZoneOf), with the name libical knows it by; null
+// when there is none.
+icaltimezone* systemZoneFor(const QString& tzid, QByteArray* knownAs = nullptr);
 
 } // namespace tolmeca

@@ -195,12 +195,6 @@ QString utcStamp(const QDateTime& time)
 
 namespace {
 
-IcsComponent parseComponent(const QString& text)
-{
-    IcsComponent wrapper = parseCalendar(QStringLiteral("BEGIN:VCALENDAR\r\n") + text + QStringLiteral("END:VCALENDAR\r\n"));
-    return std::move(wrapper.children.front());
-}
-
 void replaceText(IcsComponent& event, const QString& name, icalproperty* (*make)(const char*), const QString& value)
 {
     event.removeProperties(name);
