@@ -9,6 +9,7 @@
 #include "FormatSettings.h"
 #include "KaObjects.h"
 #include "MnemonicOrder.h"
+#include "TaskRecordMapping.h"
 #include "TypeItemDelegate.h"
 
 #include <QPainter>
@@ -23,8 +24,15 @@ TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     setFixedSize(size());
     TMnemonicOrder::Install(*this);
     const QString dateFormat = FormatSettings().ShortDateFormat();
-    m_ui->StartDateEdit->setDisplayFormat(dateFormat);
-    m_ui->EndDateEdit->setDisplayFormat(dateFormat);
+    // The calendar keeps times from 1900 to 2199, and a task's stored end
+    // lies a row, at most an hour, after its finish: the last day is left out
+    // so that no end falls in 2200.
+    const QDate firstDay(1900, 1, 1);
+    const QDate lastDay(2199, 12, 30);
+    for (QDateEdit* edit : {m_ui->StartDateEdit, m_ui->EndDateEdit}) {
+        edit->setDisplayFormat(dateFormat);
+        edit->setDateRange(firstDay, lastDay);
+    }
     m_ui->TypeCbx->setItemDelegate(new TTypeItemDelegate(this, m_ui->TypeCbx));
     connect(m_ui->ReminderChk, &QCheckBox::toggled, this, &TTaskForm::ReminderChkClick);
     connect(m_ui->LocationBtn, &QToolButton::clicked, this, &TTaskForm::LocationBtnClick);
@@ -108,15 +116,41 @@ void TTaskForm::FormCloseQuery(bool& CanClose)
 {
     const TDateTime start = StartDateTime();
     const TDateTime finish = FinishDateTime();
-    if (start > finish && m_modalResult == Accepted) {
-        ShowMessage(QStringLiteral("The time of start exceeds time of end."));
+    if (m_modalResult != Accepted)
+        return;
+    const auto refuse = [&CanClose](const QString& message) {
+        ShowMessage(message);
         CanClose = false;
+    };
+    if (start > finish) {
+        refuse(QStringLiteral("The time of start exceeds time of end."));
         return;
     }
-    // A reminder text that is not a whole number would fail half-way through
-    // storing the task, so OK is refused before anything is stored.
-    if (m_modalResult == Accepted && m_ui->ReminderChk->isChecked())
-        StrToInt(m_ui->EveryEdit->Text());
+    // Whatever the calendar would refuse once the dialog has closed is
+    // refused here, while the entries are still there to be corrected.
+    for (const TDateTime time : {start, finish}) {
+        if (!ToQDateTime(time).isValid()) {
+            refuse(QStringLiteral("%1 does not exist in this time zone: the clocks skip it.").arg(DateTimeToStr(time)));
+            return;
+        }
+    }
+    if (m_ui->ReminderChk->isChecked()) {
+        // A text that is not a whole number raises its error here, not
+        // half-way through storing the task.
+        const TSpinEdit& every = *m_ui->EveryEdit;
+        const int minutes = StrToInt(every.Text());
+        if (minutes < every.MinValue() || minutes > every.MaxValue()) {
+            refuse(QStringLiteral("Reminders come every %1 to %2 minutes, not %3.")
+                       .arg(every.MinValue())
+                       .arg(every.MaxValue())
+                       .arg(minutes));
+            return;
+        }
+    }
+    // A task loaded with a code that has no entry leaves its list empty.
+    if (m_ui->TypeCbx->currentIndex() < 0 || m_ui->StatusCbx->currentIndex() < 0
+        || m_ui->PriorityCbx->currentIndex() < 0)
+        refuse(QStringLiteral("Choose a type, a state and a priority."));
 }
 
 void TTaskForm::done(int result)

@@ -1,4 +1,5 @@
 #include "Bitmaps.h"
+#include "Conversions.h"
 #include "DateTime.h"
 #include "FormChild.h"
 #include "FormInput.h"
@@ -23,11 +24,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -35,6 +38,7 @@ using namespace tolmeca;
 
 using FormAction = std::function<void(TTaskForm&)>;
 Q_DECLARE_METATYPE(FormAction)
+Q_DECLARE_METATYPE(TMessageKind)
 
 namespace {
 
@@ -140,8 +144,12 @@ private slots:
     void remindShowsAndHidesEveryControls();
     void storedReminder_data();
     void storedReminder();
-    void nonNumericReminderRefused_data();
-    void nonNumericReminderRefused();
+    void badReminderRefused_data();
+    void badReminderRefused();
+    void listWithoutChoiceRefused_data();
+    void listWithoutChoiceRefused();
+    void timeTheClocksSkipRefused_data();
+    void timeTheClocksSkipRefused();
 
     void startAfterFinish_data();
     void startAfterFinish();
@@ -376,10 +384,8 @@ void TestTaskForm::storedReminder_data()
     QTest::newRow("loaded reminder kept") << 30 << ok << 30;
     QTest::newRow("negative reminder loads unticked") << -3 << ok << 0;
     QTest::newRow("typed 25") << 0 << then(then(tick, type("25")), ok) << 25;
-    QTest::newRow("typed 75, Enter in the spin edit: as typed")
-        << 0 << then(then(tick, type("75")), enterInSpinEdit) << 75;
-    QTest::newRow("typed 0, Enter in the spin edit: as typed")
-        << 0 << then(then(tick, type("0")), enterInSpinEdit) << 0;
+    QTest::newRow("typed 59, Enter in the spin edit") << 0 << then(then(tick, type("59")), enterInSpinEdit) << 59;
+    QTest::newRow("typed 1, Enter in the spin edit") << 0 << then(then(tick, type("1")), enterInSpinEdit) << 1;
     QTest::newRow("typed 75, focus left first: brought to 59")
         << 0 << then(then(tick, type("75")), then(leaveSpinEdit, ok)) << 59;
     QTest::newRow("typed 0, focus left first: brought to 1")
@@ -399,23 +405,37 @@ void TestTaskForm::storedReminder()
     QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
-void TestTaskForm::nonNumericReminderRefused_data()
+void TestTaskForm::badReminderRefused_data()
 {
     QTest::addColumn<QString>("reminderText");
     QTest::addColumn<bool>("ticked");
+    // Confirmed with Enter while the spin edit has the focus, which leaves
+    // the text as typed, or else with OK.
+    QTest::addColumn<bool>("enterInSpinEdit");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<TMessageKind>("kind");
 
-    QTest::newRow("lone minus") << "-" << true << "'-' is not a valid integer value";
-    QTest::newRow("empty field") << "" << true << "'' is not a valid integer value";
-    QTest::newRow("decimal") << "1.5" << true << "'1.5' is not a valid integer value";
-    QTest::newRow("unticked: the text is not read") << "-" << false << "";
+    const TMessageKind error = TMessageKind::Error;
+    const TMessageKind information = TMessageKind::Information;
+    QTest::newRow("lone minus") << "-" << true << false << "'-' is not a valid integer value" << error;
+    QTest::newRow("empty field") << "" << true << false << "'' is not a valid integer value" << error;
+    QTest::newRow("decimal") << "1.5" << true << false << "'1.5' is not a valid integer value" << error;
+    QTest::newRow("99, Enter in the spin edit")
+        << "99" << true << true << "Reminders come every 1 to 59 minutes, not 99." << information;
+    QTest::newRow("0, Enter in the spin edit")
+        << "0" << true << true << "Reminders come every 1 to 59 minutes, not 0." << information;
+    QTest::newRow("60") << "60" << true << false << "Reminders come every 1 to 59 minutes, not 60." << information;
+    QTest::newRow("-5") << "-5" << true << false << "Reminders come every 1 to 59 minutes, not -5." << information;
+    QTest::newRow("unticked: the text is not read") << "-" << false << false << "" << error;
 }
 
-void TestTaskForm::nonNumericReminderRefused()
+void TestTaskForm::badReminderRefused()
 {
     QFETCH(QString, reminderText);
     QFETCH(bool, ticked);
+    QFETCH(bool, enterInSpinEdit);
     QFETCH(QString, message);
+    QFETCH(TMessageKind, kind);
 
     const auto task = NewTask();
     task->Description = QStringLiteral("Original");
@@ -427,18 +447,24 @@ void TestTaskForm::nonNumericReminderRefused()
         Child<QLineEdit>(form, "DescEdit")->setText(QStringLiteral("Changed"));
         ReplaceTime(Child<TMaskEdit>(form, "StartTimeEdit"), "080000");
         QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
-        Child<TSpinEdit>(form, "EveryEdit")->findChild<QLineEdit*>()->setText(reminderText);
-        if (!ticked)
-            QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
-        PressOk(form);
+        if (enterInSpinEdit) {
+            TypeReminder(form, qPrintable(reminderText));
+            QTest::keyClick(Child<TSpinEdit>(form, "EveryEdit"), Qt::Key_Return);
+        } else {
+            Child<TSpinEdit>(form, "EveryEdit")->findChild<QLineEdit*>()->setText(reminderText);
+            if (!ticked)
+                QTest::mouseClick(Child<QCheckBox>(form, "ReminderChk"), Qt::LeftButton);
+            PressOk(form);
+        }
         if (!refused)
             return;
         QTRY_COMPARE(messages->Texts(), QStringList{message});
-        QCOMPARE(messages->Messages().first().Kind, TMessageKind::Error);
+        QCOMPARE(messages->Messages().first().Kind, kind);
         QVERIFY(form.isVisible());
         QCOMPARE(form.ModalResult(), 0);
         QCOMPARE(Fields(*task), before);
         QCOMPARE(Child<QLineEdit>(form, "DescEdit")->text(), QStringLiteral("Changed"));
+        QCOMPARE(Child<TSpinEdit>(form, "EveryEdit")->Text(), reminderText);
 
         Child<TSpinEdit>(form, "EveryEdit")->findChild<QLineEdit*>()->setText(QStringLiteral("20"));
         PressOk(form);
@@ -449,6 +475,123 @@ void TestTaskForm::nonNumericReminderRefused()
     QCOMPARE(task->Start, TaskDay() + EncodeTime(8, 0, 0, 0));
     QCOMPARE(task->RemindEvery, refused ? 20 : 0);
     QCOMPARE(ShownMessages(*messages).size(), refused ? 1 : 0);
+}
+
+void TestTaskForm::listWithoutChoiceRefused_data()
+{
+    QTest::addColumn<int>("taskType");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<QString>("emptyList");
+    // Type, state and priority stored once the last entry of the empty list is chosen.
+    QTest::addColumn<QList<int>>("stored");
+
+    QTest::newRow("type 3") << 3 << 0 << 1 << "TypeCbx" << QList<int>{2, 0, 1};
+    QTest::newRow("state 3") << 0 << 3 << 1 << "StatusCbx" << QList<int>{0, 2, 1};
+    QTest::newRow("priority 255") << 0 << 0 << 255 << "PriorityCbx" << QList<int>{0, 0, 2};
+}
+
+// A task whose code has no entry in its list shows the list empty; OK waits
+// until something is chosen there.
+void TestTaskForm::listWithoutChoiceRefused()
+{
+    QFETCH(int, taskType);
+    QFETCH(int, state);
+    QFETCH(int, priority);
+    QFETCH(QString, emptyList);
+    QFETCH(QList<int>, stored);
+
+    const auto task = NewTask();
+    task->TaskType = static_cast<std::uint8_t>(taskType);
+    task->State = static_cast<std::uint8_t>(state);
+    task->Priority = static_cast<std::uint8_t>(priority);
+    const QStringList before = Fields(*task);
+    MessageRecorder* messages = m_messages.get();
+
+    const bool result = EditWith(*task, [&](TTaskForm& form) {
+        Child<QLineEdit>(form, "DescEdit")->setText(QStringLiteral("Changed"));
+        auto* list = form.findChild<QComboBox*>(emptyList);
+        QVERIFY(list);
+        QCOMPARE(list->currentIndex(), -1);
+        PressOk(form);
+        QTRY_COMPARE(messages->Texts(), QStringList{QStringLiteral("Choose a type, a state and a priority.")});
+        QCOMPARE(messages->Messages().first().Kind, TMessageKind::Information);
+        QVERIFY(form.isVisible());
+        QCOMPARE(Fields(*task), before);
+        QCOMPARE(Child<QLineEdit>(form, "DescEdit")->text(), QStringLiteral("Changed"));
+
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex(), 2);
+        PressOk(form);
+    });
+
+    QVERIFY(result);
+    QCOMPARE(task->Description, QStringLiteral("Changed"));
+    QCOMPARE((QList<int>{task->TaskType, task->State, task->Priority}), stored);
+}
+
+void TestTaskForm::timeTheClocksSkipRefused_data()
+{
+    QTest::addColumn<QString>("startTime");
+    QTest::addColumn<QString>("finishTime");
+    QTest::addColumn<QString>("message");
+
+    // In Berlin the clocks went from 2:00 to 3:00 on 31 March 2024.
+    QTest::newRow("start in the skipped hour")
+        << " 2:30:00" << " 3:30:00" << "31.03.2024 2:30:00 does not exist in this time zone: the clocks skip it.";
+    QTest::newRow("finish in the skipped hour")
+        << " 1:30:00" << " 2:59:59" << "31.03.2024 2:59:59 does not exist in this time zone: the clocks skip it.";
+    QTest::newRow("around the skipped hour") << " 1:59:59" << " 3:00:00" << "";
+}
+
+void TestTaskForm::timeTheClocksSkipRefused()
+{
+    QFETCH(QString, startTime);
+    QFETCH(QString, finishTime);
+    QFETCH(QString, message);
+
+    const QByteArray zone = qgetenv("TZ");
+    const auto setZone = [](const QByteArray& name) {
+        qputenv("TZ", name);
+        tzset();
+    };
+    setZone("Europe/Berlin");
+    const auto restoreZone = qScopeGuard([&] {
+        if (zone.isNull()) {
+            qunsetenv("TZ");
+            tzset();
+        } else {
+            setZone(zone);
+        }
+    });
+
+    const QDate day(2024, 3, 31);
+    auto task = std::make_unique<TKaTaskObject>(0);
+    task->Start = FromQDate(day) + EncodeTime(1, 0, 0, 0);
+    task->Finish = FromQDate(day) + EncodeTime(4, 0, 0, 0);
+    const QStringList before = Fields(*task);
+    MessageRecorder* messages = m_messages.get();
+
+    const bool result = EditWith(*task, [&](TTaskForm& form) {
+        Child<QLineEdit>(form, "DescEdit")->setText(QStringLiteral("Night train"));
+        Child<TMaskEdit>(form, "StartTimeEdit")->SetText(startTime);
+        Child<TMaskEdit>(form, "EndTimeEdit")->SetText(finishTime);
+        PressOk(form);
+        if (message.isEmpty())
+            return;
+        QTRY_COMPARE(messages->Texts(), QStringList{message});
+        QCOMPARE(messages->Messages().first().Kind, TMessageKind::Information);
+        QVERIFY(form.isVisible());
+        QCOMPARE(Fields(*task), before);
+        QCOMPARE(Child<QLineEdit>(form, "DescEdit")->text(), QStringLiteral("Night train"));
+        PressCancel(form);
+    });
+
+    QCOMPARE(result, message.isEmpty());
+    if (result)
+        QCOMPARE(task->Start, FromQDate(day) + StrToTime(startTime));
+    else
+        QCOMPARE(Fields(*task), before);
 }
 
 void TestTaskForm::startAfterFinish_data()

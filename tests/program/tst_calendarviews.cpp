@@ -1,6 +1,7 @@
 #include "Calendar.h"
 #include "CalendarStore.h"
 #include "FormChild.h"
+#include "FormInput.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
 #include "MaskEdit.h"
@@ -10,14 +11,17 @@
 #include "Planner.h"
 #include "PointControl.h"
 #include "ProgramFixture.h"
+#include "SpinEdit.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
 #include "TaskRecordMapping.h"
 #include "TestMain.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -29,6 +33,9 @@
 #include <memory>
 
 using namespace tolmeca;
+
+using DialogSteps = std::function<void(TTaskForm&)>;
+Q_DECLARE_METATYPE(DialogSteps)
 
 namespace {
 
@@ -109,6 +116,8 @@ private slots:
     void changeInOnePlannerReachesTheOther();
     void failedWriteShowsWhatIsStored_data();
     void failedWriteShowsWhatIsStored();
+    void whatTheTaskDialogTakesIsStored_data();
+    void whatTheTaskDialogTakesIsStored();
     void optionsAreKeptAndRestored();
     void importReportsAndShowsTheNewTasks();
     void exportOfTheShownWeekLeavesOtherWeeksOut();
@@ -295,6 +304,102 @@ void CalendarViewsTest::failedWriteShowsWhatIsStored()
     int col = -1, row = -1;
     daily->MouseToCell(box->geometry().center().x(), box->geometry().top(), col, row);
     QCOMPARE(row, start.Row);
+}
+
+void CalendarViewsTest::whatTheTaskDialogTakesIsStored_data()
+{
+    // What is done in the dialog after the texts are typed, ending with how
+    // it is confirmed.
+    QTest::addColumn<DialogSteps>("steps");
+    // Shown while the dialog stays open, to be put right by `correction`;
+    // empty when the dialog takes the entries at once.
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<DialogSteps>("correction");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<int>("remindEvery");
+
+    const DialogSteps ok = [](TTaskForm& dialog) { QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton); };
+    const auto remindEvery = [](const char* minutes) {
+        return DialogSteps([minutes](TTaskForm& dialog) {
+            TypeReminder(dialog, minutes);
+            QTest::keyClick(Child<TSpinEdit>(dialog, "EveryEdit"), Qt::Key_Return);
+        });
+    };
+    // The new task covers the slots of 14:00 and 14:15.
+    const QDate today = QDate::currentDate();
+    const QDateTime start(today, QTime(14, 0));
+    const QDateTime end(today, QTime(14, 30));
+
+    QTest::newRow("reminder typed as 99, Enter in the spin edit")
+        << remindEvery("99") << "Reminders come every 1 to 59 minutes, not 99." << remindEvery("20") << start << end
+        << 20;
+    QTest::newRow("reminder typed as 0, Enter in the spin edit")
+        << remindEvery("0") << "Reminders come every 1 to 59 minutes, not 0." << remindEvery("59") << start << end
+        << 59;
+    QTest::newRow("start picked in 1850: the first day of 1900")
+        << DialogSteps([ok](TTaskForm& dialog) {
+               Child<QDateEdit>(dialog, "StartDateEdit")->setDate(QDate(1850, 6, 1));
+               ok(dialog);
+           })
+        << QString() << DialogSteps() << QDateTime(QDate(1900, 1, 1), QTime(14, 0)) << end << 0;
+    // The stored end lies a row after the finish, in the last day of 2199.
+    QTest::newRow("finish picked on the last day of 2199 at 23:59:59")
+        << DialogSteps([ok](TTaskForm& dialog) {
+               Child<QDateEdit>(dialog, "EndDateEdit")->setDate(QDate(2199, 12, 31));
+               Child<TMaskEdit>(dialog, "EndTimeEdit")->SetText(QStringLiteral("23:59:59"));
+               ok(dialog);
+           })
+        << QString() << DialogSteps() << start << QDateTime(QDate(2199, 12, 31), QTime(0, 14, 59)) << 0;
+}
+
+// The calendar refuses nothing the task dialog has taken: what it would
+// refuse, the dialog refuses while everything typed is still there.
+void CalendarViewsTest::whatTheTaskDialogTakesIsStored()
+{
+    QFETCH(DialogSteps, steps);
+    QFETCH(QString, refusal);
+    QFETCH(DialogSteps, correction);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(int, remindEvery);
+
+    Open({});
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
+    const TCellCoord cell = daily->TimeToCell(Date() + EncodeTime(14, 0, 0, 0));
+    daily->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 1});
+    const QString description = QStringLiteral("Dentist");
+    const QString place = QStringLiteral("Main street 5");
+    const QString notes = QStringLiteral("Bring the card");
+    bool ran = false;
+    WhenModalOpens<TTaskForm>([&](TTaskForm& dialog) {
+        QTest::keyClicks(Child<QLineEdit>(dialog, "DescEdit"), description);
+        QTest::keyClicks(Child<QLineEdit>(dialog, "WhereEdit"), place);
+        Child<QPlainTextEdit>(dialog, "NotesMemo")->setPlainText(notes);
+        steps(dialog);
+        if (refusal.isEmpty())
+            return;
+        QTRY_COMPARE(m_messages->Texts(), QStringList{refusal});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(m_calendar->Store().all().empty());
+        QCOMPARE(Child<QLineEdit>(dialog, "DescEdit")->text(), description);
+        QCOMPARE(Child<QLineEdit>(dialog, "WhereEdit")->text(), place);
+        QCOMPARE(Child<QPlainTextEdit>(dialog, "NotesMemo")->toPlainText(), notes);
+        correction(dialog);
+    }, &ran);
+    OpenContextMenu(daily->viewport(), QPoint(100, 100));
+    QVERIFY(ChooseFromPopup(QStringLiteral("New task...")));
+    QVERIFY(ran);
+
+    QCOMPARE(ShownMessages(*m_messages), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    const std::vector<tolmeca::TaskRecord> stored = m_calendar->Store().all();
+    QCOMPARE(stored.size(), size_t(1));
+    QCOMPARE(stored[0].description, description);
+    QCOMPARE(stored[0].place, place);
+    QCOMPARE(stored[0].notes, notes);
+    QCOMPARE(stored[0].remindEvery, remindEvery);
+    QCOMPARE(stored[0].start, start);
+    QCOMPARE(stored[0].finish, end);
 }
 
 void CalendarViewsTest::optionsAreKeptAndRestored()
