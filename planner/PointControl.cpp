@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Colors.h"
+#include "ContextMenu.h"
 #include "Planner.h"
 #include "TaskItems.h"
 #include "TaskObject.h"
@@ -151,7 +152,7 @@ void TPointControl::MouseDown()
 
 void TPointControl::contextMenuEvent(QContextMenuEvent* event)
 {
-    PopupMenu()->popup(event->globalPos());
+    PopupContextMenu(*PopupMenu(), event->globalPos(), event->reason());
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #include "StringGrid.h"
 
 #include "Application.h"
+#include "ContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -167,7 +168,7 @@ void TStringGrid::contextMenuEvent(QContextMenuEvent* event)
     // pointer is.
     const QPoint pos = event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(KeyboardMenuPoint())
                                                                       : event->globalPos();
-    m_popupMenu->popup(pos);
+    PopupContextMenu(*m_popupMenu, pos, event->reason());
     event->accept();
 }
 

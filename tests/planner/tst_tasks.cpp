@@ -1316,7 +1316,15 @@ void TestTasks::keyboardOpensTheSelectionsMenu()
     const QWidget* owner = taskSelected ? static_cast<QWidget*>(boxIn(task, 3)) : m_planner->viewport();
     const QRect area = taskSelected ? owner->rect() : m_planner->CellRect(5, 40);
     QCOMPARE(menu->pos(), owner->mapToGlobal(area.center()));
-    menu->hide();
+
+    // One Enter runs the first entry: a new task on the slot, or the task's update.
+    bool updated = false;
+    taskOf(task)->OnUpdate = [&updated](Task&) { updated = true; };
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(!menu->isVisible());
+    flushDeletes();
+    QCOMPARE(updated, taskSelected);
+    QCOMPARE(m_planner->Items().Count(), taskSelected ? 1 : 2);
 }
 
 void TestTasks::scaleChangeKeepsTheTimes_data()
