@@ -18,29 +18,57 @@ namespace tolmeca {
 
 namespace {
 
-constexpr int OutlineWidth = 2;
+// Two pixels in the selection's colour outside, one in its text colour inside.
+constexpr int OutlineWidth = 3;
 constexpr int ScrollIntervalMs = 60;
 // How near the pointer must come to the header row or the bottom edge for the
 // grid to scroll: less than a row, so that every shown row can take a drop.
 constexpr int ScrollZone = 6;
 
-// One side of the drag outline, in the colour of the planner's selection as
-// it is when painted: a colour taken once, when the planner was made, can
-// be another than the one the window ends up with.
+// One side of the drag outline: outer lines in the colour of the planner's
+// selection and an inner one in the selection's text colour, which the theme
+// sets apart from it, so that one of the two stands out against whatever lies
+// beneath, selected slots included. The colours are taken as it paints: a
+// colour taken once, when the planner was made, can be another than the one
+// the window ends up with.
 class TOutlineEdge : public QWidget
 {
 public:
-    explicit TOutlineEdge(TPlanner* planner) : QWidget(planner->viewport()), m_planner(planner)
+    // `outer` is the pixel line of the strip on the outline's outside.
+    TOutlineEdge(TPlanner* planner, Qt::Edge outer) : QWidget(planner->viewport()), m_planner(planner)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // The inner line leaves out the strip's ends, where the outer lines of
+        // the sides next to it run.
+        const int o = OutlineWidth - 1;
+        switch (outer) {
+        case Qt::TopEdge:
+            m_innerMargins = QMargins(o, o, o, 0);
+            break;
+        case Qt::BottomEdge:
+            m_innerMargins = QMargins(o, 0, o, o);
+            break;
+        case Qt::LeftEdge:
+            m_innerMargins = QMargins(o, o, 0, o);
+            break;
+        case Qt::RightEdge:
+            m_innerMargins = QMargins(0, o, o, o);
+            break;
+        }
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), clActiveCaption(m_planner)); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter canvas(this);
+        canvas.fillRect(rect(), clActiveCaption(m_planner));
+        canvas.fillRect(rect().marginsRemoved(m_innerMargins), clHighlightText(m_planner));
+    }
 
 private:
     TPlanner* m_planner;
+    QMargins m_innerMargins;
 };
 
 } // namespace
@@ -68,9 +96,10 @@ TPlannerDrag::TPlannerDrag(TPlanner* planner) : QObject(planner), m_planner(plan
 {
     planner->installEventFilter(this);
     planner->viewport()->installEventFilter(this);
-    for (QWidget*& edge : m_edges) {
-        edge = new TOutlineEdge(planner);
-        edge->hide();
+    const Qt::Edge sides[] = {Qt::TopEdge, Qt::BottomEdge, Qt::LeftEdge, Qt::RightEdge};
+    for (size_t i = 0; i < m_edges.size(); ++i) {
+        m_edges[i] = new TOutlineEdge(planner, sides[i]);
+        m_edges[i]->hide();
     }
     m_scrollTimer.setInterval(ScrollIntervalMs);
     connect(&m_scrollTimer, &QTimer::timeout, this, [this] { HandleErrorsLater([this] { AutoScroll(); }); });

@@ -90,8 +90,9 @@ private:
     bool m_overrideCursor = false;
     QPoint m_lastPos;
     std::vector<int> m_columnDays;
-    // The outline's four edges: thin strips, so that following the pointer
-    // repaints only the lines they leave and cross, never the grid between.
+    // The outline's top, bottom, left and right edges: thin strips, so that
+    // following the pointer repaints only the lines they leave and cross,
+    // never the grid between.
     std::array<QWidget*, 4> m_edges{};
     QRect m_outline;
     QTimer m_scrollTimer;

@@ -29,6 +29,8 @@ private slots:
     void pressOnABoxScrolledAwayLeavesNoHold();
     void focusLeavingThePlannerLetsGoOfThePointer();
     void outlineTakesTheShownSelectionColour();
+    void outlineStandsOutFromTheSlotsBeneath_data();
+    void outlineStandsOutFromTheSlotsBeneath();
     void resizeCursorAtTheEdges_data();
     void resizeCursorAtTheEdges();
     void shiftTimeKeepsClockTimes_data();
@@ -332,6 +334,61 @@ void TestDrag::outlineTakesTheShownSelectionColour()
     QCOMPARE(shown.pixelColor(outline.bottomRight()), highlight);
     QTest::keyClick(f.planner, Qt::Key_Escape);
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(10, 8));
+}
+
+void TestDrag::outlineStandsOutFromTheSlotsBeneath_data()
+{
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<QColor>("highlightedText");
+
+    const QColor workingHours(255, 255, 128);
+    QTest::newRow("selection in the working hours' colour") << workingHours << QColor(Qt::black);
+    QTest::newRow("selection's text in the working hours' colour") << QColor(200, 30, 90) << workingHours;
+}
+
+// Slots painted in the selection's colour, or in the colour of its text,
+// still show the outline along all of its four sides.
+void TestDrag::outlineStandsOutFromTheSlotsBeneath()
+{
+    QFETCH(QColor, highlight);
+    QFETCH(QColor, highlightedText);
+
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    QPalette palette = f.planner->palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, highlightedText);
+    f.planner->setPalette(palette);
+    TTaskItem* item = f.AddTask(QStringLiteral("Tue 10:00-Tue 10:30"));
+    TPointControl* box = f.BoxIn(item, QStringLiteral("Tue 10:00"));
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 8));
+    const QImage beneath = f.planner->viewport()->grab().toImage();
+    QTest::mouseMove(box, box->mapFrom(f.planner->viewport(), f.CellCenter(QStringLiteral("Thu 11:00"))));
+    const QRect outline = f.planner->Drag().Outline();
+    QVERIFY(!outline.isEmpty());
+    const QImage shown = f.planner->viewport()->grab().toImage();
+    QTest::keyClick(f.planner, Qt::Key_Escape);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(10, 8));
+
+    // At every point of a side, away from the corners, some pixel across the
+    // side differs from what lay there.
+    const auto standsOut = [&](QPoint at, const QPoint& inward) {
+        for (int i = 0; i < 4; ++i, at += inward)
+            if (shown.pixelColor(at) != beneath.pixelColor(at))
+                return true;
+        return false;
+    };
+    const int left = outline.x(), top = outline.y();
+    const int right = left + outline.width() - 1, bottom = top + outline.height() - 1;
+    constexpr int Corner = 4;
+    for (int x = left + Corner; x <= right - Corner; ++x) {
+        QVERIFY2(standsOut({x, top}, {0, 1}), qPrintable(QStringLiteral("top side at x %1").arg(x)));
+        QVERIFY2(standsOut({x, bottom}, {0, -1}), qPrintable(QStringLiteral("bottom side at x %1").arg(x)));
+    }
+    for (int y = top + Corner; y <= bottom - Corner; ++y) {
+        QVERIFY2(standsOut({left, y}, {1, 0}), qPrintable(QStringLiteral("left side at y %1").arg(y)));
+        QVERIFY2(standsOut({right, y}, {-1, 0}), qPrintable(QStringLiteral("right side at y %1").arg(y)));
+    }
 }
 
 void TestDrag::resizeCursorAtTheEdges_data()
