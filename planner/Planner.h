@@ -88,6 +88,10 @@ public:
     // Selects a task as a press on one of its boxes does, and scrolls its
     // start into sight.
     void SelectItem(TTaskItem* item);
+    // The task's Update ("Update..."); when it agrees, the task gets new
+    // boxes and, while selected, goes to OnSelectTask again, so that what
+    // shows the selected task shows its new details.
+    void EditTask(TTaskItem& item);
     // The tasks of the shown days, by start and then finish.
     std::vector<TTaskItem*> ShownItemsInTimeOrder() const;
 
@@ -161,7 +165,6 @@ private:
     // has the focus.
     void AnnounceFocus();
     bool StepTask(bool next);
-    void EditTask(TTaskItem& item);
     struct TAxisPaintInfo;
     struct TGridPaintInfo;
 

@@ -102,11 +102,13 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
 
 void TPlanner::EditTask(TTaskItem& item)
 {
-    if (item.Task->Update()) {
-        ClearTaskItemPoints(item);
-        m_items->TasksChanged();
-        m_items->Arrange();
-    }
+    if (!item.Task->Update())
+        return;
+    ClearTaskItemPoints(item);
+    m_items->TasksChanged();
+    m_items->Arrange();
+    if (SelectedItem == &item)
+        SelectTask(item.Task.get());
 }
 
 bool TPlanner::focusNextPrevChild(bool next)

@@ -178,11 +178,7 @@ void TPointControl::DoMenuClick(int tag)
     TTaskItem* item = Item;
     switch (tag) {
     case 2:
-        if (item->Task->Update()) {
-            ClearTaskItemPoints(*item);
-            planner->Items().TasksChanged();
-            planner->Items().Arrange();
-        }
+        planner->EditTask(*item);
         break;
     case 3:
         planner->Items().DeleteTask(item->Task.get());

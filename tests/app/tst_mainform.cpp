@@ -142,6 +142,8 @@ private slots:
 
     void selectedTaskText_data();
     void selectedTaskText();
+    void selectedTaskTextFollowsUpdate_data();
+    void selectedTaskTextFollowsUpdate();
     void selectingAForeignTaskFails();
 
     void scaleIndex_data();
@@ -235,7 +237,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QTest::mouseClick(boxes[0], Qt::LeftButton);
     QCOMPARE(panel->text(), todayText);
 
-    // Update... to tomorrow: the box leaves today's view; the panel keeps its text.
+    // Update... to tomorrow: the box leaves today's view; the panel follows the task.
     ran = false;
     WhenModalOpens<TTaskForm>([tomorrow](TTaskForm& dialog) {
         QCOMPARE(Child<QLineEdit>(dialog, "DescEdit")->text(), QStringLiteral("Team meeting"));
@@ -248,7 +250,9 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QVERIFY(ran);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(ShownBoxes(daily).isEmpty());
-    QCOMPARE(panel->text(), todayText);
+    const QString tomorrowText = DateText(tomorrow) + QStringLiteral(" 9:00:00 - ") + DateText(tomorrow)
+                                 + QStringLiteral(" 10:00:00 - Team meeting");
+    QCOMPARE(panel->text(), tomorrowText);
 
     // One day on, the box stands in the same rows.
     QTest::mouseClick(daily->NextButton(), Qt::LeftButton);
@@ -290,7 +294,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     QCOMPARE(weekly->ViewDate(), FromQDate(today) - (todayIndex - 5));
     QCOMPARE(weekly->ViewDate(), nextWeek - 7);
     QCOMPARE(ToQDate(daily->ViewDate()), tomorrow);
-    QCOMPARE(panel->text(), todayText);
+    QCOMPARE(panel->text(), tomorrowText);
 
     // Back on the daily page: select the moved task, then delete it.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
@@ -298,8 +302,7 @@ void TestMainForm::taskThroughMouseAndKeyboard()
     boxes = ShownBoxes(daily);
     QCOMPARE(boxes.size(), 1);
     QTest::mouseClick(boxes[0], Qt::LeftButton);
-    QCOMPARE(panel->text(), DateText(tomorrow) + QStringLiteral(" 9:00:00 - ") + DateText(tomorrow)
-                                + QStringLiteral(" 10:00:00 - Team meeting"));
+    QCOMPARE(panel->text(), tomorrowText);
     OpenContextMenu(boxes[0], boxes[0]->rect().center());
     QVERIFY(ChooseFromPopup(QStringLiteral("Delete")));
     QVERIFY(panel->text().isEmpty());
@@ -358,6 +361,61 @@ void TestMainForm::selectedTaskText()
 
     m_form->DoUnselectTask(Child<TPlanner>(*m_form, "DailyPlanner"), &task);
     QVERIFY(m_form->StatusPanel(1)->text().isEmpty());
+}
+
+void TestMainForm::selectedTaskTextFollowsUpdate_data()
+{
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+
+    const QString updated = QStringLiteral("11.03.2024 14:00:00 - 11.03.2024 15:00:00 - Review, moved");
+    const QString unchanged = QStringLiteral("11.03.2024 9:00:00 - 11.03.2024 9:45:00 - Review");
+    QTest::newRow("Update... from the box's menu, OK") << false << true << updated;
+    QTest::newRow("Enter on the selected task, OK") << true << true << updated;
+    QTest::newRow("Update... from the box's menu, Cancel") << false << false << unchanged;
+}
+
+void TestMainForm::selectedTaskTextFollowsUpdate()
+{
+    QFETCH(bool, byEnter);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
+    const TDateTime day = EncodeDate(2024, 3, 11);
+    daily->SetDate(day);
+    daily->SetTopRow(daily->TimeToCell(day + EncodeTime(8, 0, 0, 0)).Row);
+    auto task = std::make_unique<TKaTaskObject>(0);
+    task->Start = day + EncodeTime(9, 0, 0, 0);
+    task->Finish = day + EncodeTime(9, 45, 0, 0);
+    task->Description = QStringLiteral("Review");
+    std::vector<std::unique_ptr<TTaskObject>> tasks;
+    tasks.push_back(std::move(task));
+    daily->Items().AddTasks(std::move(tasks));
+    QList<TPointControl*> boxes = ShownBoxes(daily);
+    QCOMPARE(boxes.size(), 1);
+    QTest::mouseClick(boxes[0], Qt::LeftButton);
+    QCOMPARE(m_form->StatusPanel(1)->text(), QStringLiteral("11.03.2024 9:00:00 - 11.03.2024 9:45:00 - Review"));
+
+    bool ran = false;
+    WhenModalOpens<TTaskForm>([ok](TTaskForm& dialog) {
+        ReplaceTime(Child<TMaskEdit>(dialog, "StartTimeEdit"), "140000");
+        ReplaceTime(Child<TMaskEdit>(dialog, "EndTimeEdit"), "150000");
+        Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Review, moved"));
+        QTest::mouseClick(Child<QPushButton>(dialog, ok ? "OKBtn" : "CancelBtn"), Qt::LeftButton);
+    }, &ran);
+    if (byEnter) {
+        daily->setFocus();
+        QTest::keyClick(daily, Qt::Key_Return);
+    } else {
+        OpenContextMenu(boxes[0], boxes[0]->rect().center());
+        QVERIFY(ChooseFromPopup(QStringLiteral("Update...")));
+    }
+    QVERIFY(ran);
+    QCOMPARE(m_form->StatusPanel(1)->text(), text);
+    QVERIFY(daily->SelectedItem);
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 void TestMainForm::selectingAForeignTaskFails()

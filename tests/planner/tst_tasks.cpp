@@ -1037,7 +1037,12 @@ void TestTasks::updateRebuildsBoxes()
     QCOMPARE(m_planner->SelectedItem, moved);
     for (TPointControl* box : moved->Points)
         QVERIFY(showsBar(box));
-    QCOMPARE(m_events, (QList<TaskEvent>{{"select", task, true, true}}));
+    // The press selects; an accepted update hands the task with its new
+    // details to the selection's handler again.
+    QList<TaskEvent> expected{{"select", task, true, true}};
+    if (accept)
+        expected.append({"select", task, true, true});
+    QCOMPARE(m_events, expected);
 }
 
 void TestTasks::deleteRemovesOnlyThatTask_data()
