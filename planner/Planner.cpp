@@ -243,6 +243,9 @@ void TPlanner::SelectTask(TTaskObject* aTask)
 {
     if (OnSelectTask)
         OnSelectTask(this, aTask);
+    // The handler may have deleted the task through the planner.
+    if (SelectedItem)
+        PlaceCurrentCellOnTask(*SelectedItem);
     TaskSelectionChanged();
 }
 
@@ -250,6 +253,8 @@ void TPlanner::UnselectTask(TTaskObject* aTask)
 {
     if (OnUnselectTask && !Destroying())
         OnUnselectTask(this, aTask);
+    // The current slot shows as selected again once no task is.
+    viewport()->update();
 }
 
 void TPlanner::DoPrevClick()

@@ -165,6 +165,10 @@ private:
     // has the focus.
     void AnnounceFocus();
     bool StepTask(bool next);
+    // A selected task holds the keys' place: the slots keep no selection of
+    // their own, only the current cell on the task's first slot, from which
+    // the keys that act on slots go on.
+    void PlaceCurrentCellOnTask(const TTaskItem& item);
     struct TAxisPaintInfo;
     struct TGridPaintInfo;
 

@@ -202,8 +202,8 @@ QAccessible::State TSlotAccessible::state() const
     state.focusable = true;
     state.selectable = true;
     const TGridRect selection = m_planner->Selection();
-    state.selected = m_col >= selection.Left && m_col <= selection.Right && m_row >= selection.Top
-                     && m_row <= selection.Bottom;
+    state.selected = !m_planner->SelectedItem && m_col >= selection.Left && m_col <= selection.Right
+                     && m_row >= selection.Top && m_row <= selection.Bottom;
     state.focused = m_planner->hasFocus() && !m_planner->SelectedItem && m_col == m_planner->Col()
                     && m_row == m_planner->Row();
     state.invisible = m_planner->CellRect(m_col, m_row).isEmpty();

@@ -13,6 +13,7 @@ namespace tolmeca {
 // The keys of the planner itself; what they leave goes on to the grid.
 //
 //   Enter, Insert       on selected slots: "New task..."
+//   Insert              on a selected task: "New task..." on its first slot
 //   Enter               on a selected task: "Update..."
 //   Delete              on a selected task: "Delete"
 //   Tab, Shift+Tab      the next or previous task of the shown days in time order
@@ -35,6 +36,8 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (modifiers == Qt::NoModifier && (enter || key == Qt::Key_Insert) && (!SelectedItem || key == Qt::Key_Insert)) {
+        if (SelectedItem)
+            PlaceCurrentCellOnTask(*SelectedItem);
         m_items->AddTask();
         return true;
     }
@@ -86,11 +89,7 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
                                        Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
     if (!(modifiers & Qt::AltModifier) && std::find(std::begin(CellKeys), std::end(CellKeys), key) != std::end(CellKeys)) {
         TTaskItem* selected = SelectedItem;
-        // The key goes on from the task's first slot, not from a slot the
-        // view may have scrolled away from.
-        const TCellCoord cell = TimeToCell(selected->Task->Start);
-        if (cell.Col >= 0)
-            SetCurrentCell(cell.Col, cell.Row);
+        PlaceCurrentCellOnTask(*selected);
         UnselectTask(selected->Task.get());
         if (SelectedItem == selected) {
             InvalidateTaskItem(*selected);
@@ -98,6 +97,17 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
         }
     }
     return false;
+}
+
+void TPlanner::PlaceCurrentCellOnTask(const TTaskItem& item)
+{
+    // Where the task starts now, not where it started when it was selected,
+    // nor a slot the view may have scrolled away from.
+    const TCellCoord cell = TimeToCell(item.Task->Start);
+    if (cell.Col >= 0)
+        SetCurrentCell(cell.Col, cell.Row);
+    else
+        SetCurrentCell(Col(), Row());
 }
 
 void TPlanner::EditTask(TTaskItem& item)

@@ -62,7 +62,8 @@ void TPlanner::Paint()
     MeasureGrid(info);
     const TAxisPaintInfo& colAxis = info.ColAxis;
     const TAxisPaintInfo& rowAxis = info.RowAxis;
-    const TGridRect sel = Selection();
+    // While a task is selected the keys act on it: no slot shows as selected.
+    const TGridRect sel = SelectedItem ? TGridRect{0, 0, -1, -1} : Selection();
     const QColor fixedColor = FixedColor();
 
     m_paintFirstRow = TopRow();
@@ -109,7 +110,7 @@ void TPlanner::PaintCellBlock(int firstCol, int firstRow, int startX, int startY
 {
     QPainter& canvas = Canvas();
     const TGridOptions options = Options();
-    const bool activeControl = IsActiveControl();
+    const bool activeControl = IsActiveControl() && !SelectedItem;
     const int colLine = (options.Has(goFixedVertLine) || options.Has(goVertLine)) ? GridLineWidth() : 0;
     const int rowLine = (options.Has(goFixedHorzLine) || options.Has(goHorzLine)) ? GridLineWidth() : 0;
     const TAxisLayout cols = ColLayout(colLine);

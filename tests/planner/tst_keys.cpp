@@ -73,8 +73,11 @@ void TestKeys::keyboardTable_data()
     row("insert on slots makes a task of them", ptWeekly, {}, "Wed 14:00-Thu 15:00", {"Ins"}, 0,
         {"Wed 14:00-Thu 15:00"});
     row("enter on a task updates it", ptWeekly, three, slot, {"Tab", "Return"}, 2, three, 1);
-    row("insert on a task still makes a task", ptWeekly, three, slot, {"Tab", "Ins"}, 2,
-        three + QStringList{"Mon 8:30-Mon 8:45"});
+    row("insert on a task makes a task on its first slot", ptWeekly, three, slot, {"Tab", "Ins"}, 2,
+        three + QStringList{"Mon 9:00-Mon 9:00"});
+    row("insert on a moved task makes a task where it now starts", ptWeekly, three, slot,
+        {"Tab", "Alt+Down", "Ins"}, 2,
+        {"Tue 10:00-Tue 10:30", "Mon 9:15-Mon 10:00", "Mon 11:00-Mon 11:00", "Mon 9:15-Mon 9:15"});
     row("delete removes the selected task", ptWeekly, three, slot, {"Tab", "Del"}, 0,
         {"Tue 10:00-Tue 10:30", "Mon 11:00-Mon 11:00"});
     row("delete without a task does nothing", ptWeekly, three, slot, {"Del"}, 0, three);

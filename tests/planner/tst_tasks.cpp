@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <set>
@@ -218,6 +219,8 @@ private slots:
     void gridPressUnselectsOnce_data();
     void gridPressUnselectsOnce();
     void rightPressSelectsBeforeMenuOpens();
+    void selectingATaskClearsTheSlotSelection_data();
+    void selectingATaskClearsTheSlotSelection();
     void menuEntriesAfterRepeatedOpening_data();
     void menuEntriesAfterRepeatedOpening();
 
@@ -970,6 +973,69 @@ void TestTasks::menuEntriesAfterRepeatedOpening()
         menu->hide();
     }
     QCOMPARE(m_planner->Items().Count(), 1);
+}
+
+void TestTasks::selectingATaskClearsTheSlotSelection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("left press on its box") << "left press";
+    QTest::newRow("right press on its box") << "right press";
+    QTest::newRow("Tab") << "tab";
+    QTest::newRow("dragged two rows down") << "drag";
+}
+
+void TestTasks::selectingATaskClearsTheSlotSelection()
+{
+    QFETCH(QString, how);
+
+    const QColor highlight(200, 30, 90);
+    QPalette palette = m_planner->palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    m_planner->setPalette(palette);
+    TTaskItem* task = addTask("Tue 2:00-Tue 2:30");
+    // Slots selected all round the task's box.
+    const TGridRect chosen{Slot{0, 1, 0}.Col(), Slot{0, 1, 0}.Row(), Slot{2, 4, 0}.Col(), Slot{2, 4, 0}.Row()};
+    m_planner->SetSelection(chosen);
+    m_planner->setFocus();
+    TPointControl* box = boxIn(task, 3);
+    QVERIFY(box);
+    const QPoint press(10, 8);
+    if (how == u"left press" || how == u"right press") {
+        const Qt::MouseButton button = how == u"left press" ? Qt::LeftButton : Qt::RightButton;
+        QTest::mousePress(box, button, {}, press);
+        QTest::mouseRelease(box, button, {}, press);
+    } else if (how == u"tab") {
+        QTest::keyClick(m_planner, Qt::Key_Tab);
+    } else {
+        const QRect target = m_planner->CellRect(Slot{1, 2, 30}.Col(), Slot{1, 2, 30}.Row());
+        const QPoint to = box->mapFrom(m_planner->viewport(), target.topLeft() + press);
+        QTest::mousePress(box, Qt::LeftButton, {}, press);
+        QTest::mouseMove(box, to);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, to);
+        QCOMPARE(task->Task->Start, (Slot{1, 2, 30}.When()));
+    }
+    QCOMPARE(m_planner->SelectedItem, task);
+    const TGridRect selection = m_planner->Selection();
+    QVERIFY(selection.Left == selection.Right && selection.Top == selection.Bottom);
+
+    // No slot shows as selected, around the box or under it.
+    const QImage shown = m_planner->viewport()->grab().toImage();
+    const QList<TPointControl*> boxes = plannerBoxes();
+    for (int col = chosen.Left; col <= chosen.Right; ++col) {
+        for (int row = chosen.Top; row <= chosen.Bottom; ++row) {
+            const QPoint inside = m_planner->CellRect(col, row).topLeft() + QPoint(2, 2);
+            if (std::any_of(boxes.begin(), boxes.end(),
+                            [inside](const TPointControl* b) { return b->isVisible() && b->geometry().contains(inside); }))
+                continue;
+            QVERIFY2(shown.pixelColor(inside) != highlight, qPrintable(QStringLiteral("cell %1, %2").arg(col).arg(row)));
+        }
+    }
+
+    // A press on the chosen selects them again.
+    const QPoint empty = emptyGridPoint();
+    QTest::mouseClick(m_planner->viewport(), Qt::LeftButton, {}, empty);
+    QVERIFY(!m_planner->SelectedItem);
+    QCOMPARE(m_planner->viewport()->grab().toImage().pixelColor(empty), highlight);
 }
 
 void TestTasks::updateRebuildsBoxes_data()
