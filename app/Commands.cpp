@@ -67,7 +67,10 @@ int Sync(const TCommandLine& line, std::FILE* output, std::FILE* errors)
     }
     tolmeca::CalendarStore store(CalendarFile(line));
     try {
-        Print(output, tolmeca::SyncReportText(tolmeca::SyncEngine(store.path(), account).run()) + u'\n');
+        const tolmeca::SyncReport report = tolmeca::SyncEngine(store.path(), account).run();
+        Print(output, tolmeca::SyncReportText(report) + u'\n');
+        if (tolmeca::SyncLeftWork(report))
+            return Refused;
     } catch (const tolmeca::SyncError& error) {
         QString message = error.message();
         if (error.kind() == tolmeca::SyncError::Kind::Untrusted)

@@ -5,6 +5,7 @@
 #include "DavClient.h"
 #include "PasswordVault.h"
 #include "SyncError.h"
+#include "SyncReportText.h"
 #include "SyncSettings.h"
 
 #include <QApplication>
@@ -125,15 +126,7 @@ void TSyncController::End()
     m_engine.reset();
     const QString path = m_calendar.Store().path();
     if (m_report) {
-        QString state = QStringLiteral("Synced %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
-        if (m_report->conflicts > 0)
-            state += QStringLiteral(", %1: see the tasks marked (conflicted copy)")
-                         .arg(m_report->conflicts == 1 ? QStringLiteral("1 conflict") : QStringLiteral("%1 conflicts").arg(m_report->conflicts));
-        if (const qsizetype unusable = m_report->unusable.size(); unusable > 0)
-            state += QStringLiteral(", %1 that cannot be used left on the server (%2)")
-                         .arg(unusable == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(unusable),
-                              m_report->unusable.join(QStringLiteral("; ")));
-        SetState(state);
+        SetState(SyncStatusText(*m_report, QTime::currentTime()));
         if (m_report->received > 0 || m_report->removedHere > 0 || m_report->conflicts > 0)
             ReloadWhenFree();
     } else if (m_error && m_error->kind() == SyncError::Kind::Offline) {

@@ -6,6 +6,7 @@
 #include "StoreError.h"
 #include "StoreSchema.h"
 #include "TaskMapping.h"
+#include "TaskRows.h"
 #include "WriterLock.h"
 
 #include <QAtomicInt>
@@ -66,11 +67,6 @@ QByteArray insertSql(std::size_t rows)
     for (std::size_t row = 1; row < rows; ++row)
         sql += ", (?, ?, ?, ?)";
     return sql + " ON CONFLICT (uid) DO NOTHING";
-}
-
-QVariantList rowValues(const TaskRecord& task)
-{
-    return {task.start.toSecsSinceEpoch(), task.finish.toSecsSinceEpoch(), task.component, task.uid};
 }
 
 // Keeps a large write's pages in memory until it commits: spilled to the log
@@ -174,8 +170,7 @@ TaskRecord CalendarStore::add(const TaskRecord& task)
         QSqlDatabase db = database();
         if (runSql(db, QStringLiteral("SELECT 1 FROM tasks WHERE uid = ?"), {stored.uid}, action).next())
             throw StoreError(QStringLiteral("%1: a task with the UID %2 is already in the calendar.").arg(action, stored.uid));
-        runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(stored), action);
-        keepReminderRow(db, stored, nullptr, now, action);
+        putTaskRow(db, stored, nullptr, now, action);
     });
     return stored;
 }
@@ -194,8 +189,9 @@ TaskRecord CalendarStore::update(const TaskRecord& task)
         const QDateTime now = m_now();
         std::optional<TaskRecord> old;
         stored = readTask(writeTask(task, oldText, now, &old));
-        runSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), rowValues(stored), action);
-        keepReminderRow(db, stored, old ? &*old : nullptr, now, action);
+        if (!old)
+            old = readTask(oldText);
+        putTaskRow(db, stored, &*old, now, action);
     });
     return stored;
 }
@@ -205,9 +201,8 @@ void CalendarStore::remove(const QString& uid)
     const QString action = QStringLiteral("Could not delete the task");
     write(action, [&] {
         QSqlDatabase db = database();
-        if (runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action).numRowsAffected() == 0)
+        if (!deleteTaskRow(db, uid, action))
             throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, uid));
-        runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {uid}, action);
     });
 }
 
@@ -217,12 +212,20 @@ void CalendarStore::restore(const std::vector<QString>& uids, const std::vector<
     for (const TaskRecord& task : tasks)
         if (task.component.isEmpty() || std::find(uids.begin(), uids.end(), task.uid) == uids.end())
             throw StoreError(QStringLiteral("%1: the task %2 was not read from a calendar.").arg(action, task.uid));
+    const QDateTime now = m_now();
     write(action, [&] {
         QSqlDatabase db = database();
-        for (const QString& uid : uids)
-            runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action);
-        for (const TaskRecord& task : tasks)
-            runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(task), action);
+        QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+        for (const QString& uid : uids) {
+            execSql(current, {uid}, action);
+            const std::optional<TaskRecord> old = current.next() ? std::optional(readTask(current.value(0).toString())) : std::nullopt;
+            current.finish();
+            const auto put = std::find_if(tasks.begin(), tasks.end(), [&](const TaskRecord& task) { return task.uid == uid; });
+            if (put != tasks.end())
+                putTaskRow(db, *put, old ? &*old : nullptr, now, action);
+            else if (old)
+                deleteTaskRow(db, uid, action);
+        }
     });
 }
 
@@ -348,22 +351,6 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         }
     });
     return report;
-}
-
-void CalendarStore::keepReminderRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now,
-                                    const QString& action)
-{
-    if (stored.remindEvery == 0) {
-        if (old && old->remindEvery != 0)
-            runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {stored.uid}, action);
-        return;
-    }
-    const bool startsOver = !old || old->start != stored.start || old->finish != stored.finish
-                            || old->remindEvery != stored.remindEvery || old->state != stored.state;
-    runSql(db,
-           startsOver ? QStringLiteral("INSERT OR REPLACE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)")
-                      : QStringLiteral("INSERT OR IGNORE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)"),
-           {stored.uid, now.toSecsSinceEpoch()}, action);
 }
 
 std::vector<PendingReminder> CalendarStore::pendingReminders() const

@@ -79,10 +79,6 @@ public:
 
 private:
     QSqlDatabase database() const;
-    // Keeps the task's reminder row in step with a write of it, inside that
-    // write's transaction; `old` is the task as it was, if it was.
-    void keepReminderRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now,
-                         const QString& action);
     void open();
     std::vector<TaskRecord> select(const QString& condition, const QVariantList& values) const;
     template <typename Body>

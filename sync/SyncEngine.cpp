@@ -23,26 +23,47 @@ constexpr int PushPasses = 3;
 
 const HttpHeaders XmlHeaders = {{"Content-Type", "application/xml; charset=utf-8"}};
 
-QString decodedPath(const QUrl& base, const QString& href)
+// A server's href, resolved against the address of its answer, with its
+// escapes kept: decoded, "a%2Fb.ics" or "a%3Bb.ics" would name another
+// resource than the one the server meant.
+QString hrefPath(const QUrl& base, const QString& href)
 {
-    return base.resolved(QUrl(href)).path(QUrl::FullyDecoded);
+    return base.resolved(QUrl(href)).path(QUrl::FullyEncoded);
 }
 
 QUrl urlOf(const QUrl& collection, const QString& path)
 {
     QUrl url = collection;
-    url.setPath(path, QUrl::DecodedMode);
+    url.setPath(path, QUrl::TolerantMode);
     return url;
 }
 
+// An item's name as a person reads it, for messages.
+QString nameOf(const QString& path)
+{
+    return QUrl::fromPercentEncoding(path.section(u'/', -1).toUtf8());
+}
+
+bool isCollectionItself(const QString& path, const QString& collection)
+{
+    const auto bare = [](const QString& p) { return p.endsWith(u'/') ? p.chopped(1) : p; };
+    return bare(path) == bare(collection);
+}
+
 // Other clients' names are kept as they are; ours is the UID where it is
-// plain enough for any server's paths.
+// plain enough for any server's paths, escaped as servers write their hrefs.
 QString newItemName(const QString& uid)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9@._-]{1,200}$"));
     if (plain.match(uid).hasMatch())
-        return uid + QStringLiteral(".ics");
+        return QString::fromLatin1(QUrl::toPercentEncoding(uid)) + QStringLiteral(".ics");
     return QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex()) + QStringLiteral(".ics");
+}
+
+// An ETag the server did not send is stored as empty, meaning "not known".
+QString etagText(const QByteArray& etag)
+{
+    return etag.isEmpty() ? QStringLiteral("") : QString::fromUtf8(etag);
 }
 
 SyncError refusedBy(const QUrl& url, int status, const QString& what)
@@ -56,11 +77,27 @@ QString accountIdentity(const SyncAccount& account)
            + account.calendar;
 }
 
+// A server may cut a long list of changes short (507 on the collection) and
+// go on from the token it gave with it; a list that never ends is refused.
+constexpr int MaxListingPages = 1000;
+
 struct Listing
 {
-    std::vector<std::pair<QString, QString>> present; // path, etag
-    QStringList removed;
+    QMap<QString, QString> present; // path → etag
+    QSet<QString> removed;
     bool complete = false; // lists every item, so what it lacks is gone
+
+    // A later page of the list says what became of an item since an earlier one.
+    void add(const QString& path, const QString& etag)
+    {
+        removed.remove(path);
+        present.insert(path, etag);
+    }
+    void remove(const QString& path)
+    {
+        present.remove(path);
+        removed.insert(path);
+    }
 };
 
 class SyncRun
@@ -108,18 +145,21 @@ private:
             listing = changesByEtag(newState);
         newState.emplace_back(QStringLiteral("mode"), mode);
         if (listing) {
-            if (listing->complete) {
-                QSet<QString> present;
-                for (const auto& [path, etag] : listing->present)
-                    present.insert(path);
+            fetch(*listing);
+            // An item that could not be fetched may be one the store knows
+            // under another href: nothing counts as gone on that evidence.
+            const bool whole = m_report.notReceived.isEmpty();
+            if (listing->complete && whole) {
                 for (const SyncState::Item& item : m_state.items()) {
-                    if (!present.contains(item.href))
-                        listing->removed << item.href;
+                    if (!listing->present.contains(item.href))
+                        listing->removed.insert(item.href);
                 }
             }
-            fetch(*listing);
             for (const QString& path : listing->removed)
                 m_report.removedHere += m_state.takeServerRemoval(path) ? 1 : 0;
+            // The next sync must list the items that did not come again.
+            if (!whole)
+                std::erase_if(newState, [](const auto& value) { return value.first != u"mode"; });
         }
         m_state.setValues(newState);
     }
@@ -137,21 +177,34 @@ private:
         m_lastStatus = answer.status;
         if (answer.status != 207)
             return std::nullopt;
-        const Multistatus status = parseMultistatus(answer.body);
         Listing listing;
         listing.complete = token.isEmpty();
-        const QString self = m_collection.path(QUrl::FullyDecoded);
-        for (const DavResource& r : status.resources) {
-            const QString path = decodedPath(answer.url, r.href);
-            if (path == self)
-                continue;
-            if (r.status == 404 || r.status == 410)
-                listing.removed << path;
-            else
-                listing.present.emplace_back(path, r.etag);
+        const QString self = m_collection.path(QUrl::FullyEncoded);
+        for (int page = 1;; ++page) {
+            const Multistatus status = parseMultistatus(answer.body);
+            bool truncated = false;
+            for (const DavResource& r : status.resources) {
+                const QString path = hrefPath(answer.url, r.href);
+                if (isCollectionItself(path, self))
+                    truncated = truncated || r.status == 507;
+                else if (r.status == 404 || r.status == 410)
+                    listing.remove(path);
+                else
+                    listing.add(path, r.etag);
+            }
+            if (!truncated) {
+                newState.emplace_back(QStringLiteral("token"), status.syncToken);
+                return listing;
+            }
+            if (page == MaxListingPages || status.syncToken.isEmpty() || status.syncToken == token)
+                throw SyncError(SyncError::Kind::Server,
+                                QStringLiteral("The server cut its list of the calendar's changes short without a way to the rest (%1).")
+                                    .arg(m_collection.toDisplayString()));
+            token = status.syncToken;
+            answer = report(syncCollectionBody(token));
+            if (answer.status != 207)
+                throw refusedBy(m_collection, answer.status, QStringLiteral("for the rest of the calendar's changes"));
         }
-        newState.emplace_back(QStringLiteral("token"), status.syncToken);
-        return listing;
     }
 
     // For servers without sync tokens: nothing when the collection's ctag
@@ -173,11 +226,11 @@ private:
             throw refusedBy(m_collection, answer.status, QStringLiteral("for the items of the calendar"));
         Listing listing;
         listing.complete = true;
-        const QString self = m_collection.path(QUrl::FullyDecoded);
+        const QString self = m_collection.path(QUrl::FullyEncoded);
         for (const DavResource& r : parseMultistatus(answer.body).resources) {
-            const QString path = decodedPath(answer.url, r.href);
-            if (path != self && !r.isCollection)
-                listing.present.emplace_back(path, r.etag);
+            const QString path = hrefPath(answer.url, r.href);
+            if (!isCollectionItself(path, self) && !r.isCollection)
+                listing.add(path, r.etag);
         }
         newState.emplace_back(QStringLiteral("ctag"), ctag);
         return listing;
@@ -189,55 +242,78 @@ private:
     }
 
     // Fetches the items whose etag is not the one stored and takes them in.
+    // Fetches the items whose etag is not the one stored and takes them in.
+    // Each item's own status counts: only "not found" means it is gone, and
+    // one the server could not give is asked for again next time.
     void fetch(Listing& listing)
     {
         QStringList wanted;
-        for (const auto& [path, etag] : listing.present) {
-            const std::optional<SyncState::Item> item = m_state.itemAt(path);
-            if (!item || etag.isEmpty() || item->etag != etag)
-                wanted << path;
+        for (auto it = listing.present.cbegin(); it != listing.present.cend(); ++it) {
+            const std::optional<SyncState::Item> item = m_state.itemAt(it.key());
+            if (!item || it.value().isEmpty() || item->etag != it.value())
+                wanted << it.key();
         }
         for (qsizetype from = 0; from < wanted.size(); from += MultigetBatch) {
-            QStringList hrefs;
-            for (const QString& path : wanted.mid(from, MultigetBatch))
-                hrefs << urlOf(m_collection, path).path(QUrl::FullyEncoded);
+            const QStringList hrefs = wanted.mid(from, MultigetBatch);
             const HttpAnswer answer = report(multigetBody(hrefs));
             if (answer.status != 207)
                 throw refusedBy(m_collection, answer.status, QStringLiteral("for the calendar's items"));
+            QSet<QString> unanswered(hrefs.cbegin(), hrefs.cend());
             for (const DavResource& r : parseMultistatus(answer.body).resources) {
-                const QString path = decodedPath(answer.url, r.href);
-                if (r.status == 404 || r.status == 410 || r.calendarData.isEmpty())
-                    listing.removed << path;
+                const QString path = hrefPath(answer.url, r.href);
+                if (!unanswered.remove(path))
+                    continue;
+                if (r.status == 404 || r.status == 410)
+                    listing.remove(path);
+                else if (r.status < 200 || r.status >= 300)
+                    notReceived(path, QStringLiteral("the server answered %1").arg(r.status));
+                else if (r.calendarData.isEmpty())
+                    notReceived(path, QStringLiteral("the server sent it without its calendar data"));
                 else
                     take(path, r.etag, r.calendarData);
             }
+            QStringList missing = unanswered.values();
+            missing.sort();
+            for (const QString& path : missing)
+                notReceived(path, QStringLiteral("the server did not answer for it"));
         }
     }
 
-    void take(const QString& path, const QString& etag, const QString& text)
+    void notReceived(const QString& path, const QString& why)
+    {
+        m_report.notReceived << QStringLiteral("%1: %2").arg(nameOf(path), why);
+    }
+
+    // Returns whether the server's version was taken.
+    bool take(const QString& path, const QString& etag, const QString& text)
     {
         TaskRecord server;
         try {
             server = readTask(text);
         } catch (const StoreError& error) {
             if (text.contains(QLatin1String("BEGIN:VEVENT"), Qt::CaseInsensitive))
-                m_report.unusable << QStringLiteral("%1: %2").arg(path.section(u'/', -1), error.message());
+                m_report.unusable << QStringLiteral("%1: %2").arg(nameOf(path), error.message());
             else
                 ++m_report.unreadable;
-            return;
+            return false;
         }
         m_report.conflicts += m_state.takeServerVersion(path, etag, server) ? 1 : 0;
         ++m_report.received;
+        return true;
     }
 
     void push()
     {
         for (int pass = 0; pass < PushPasses; ++pass) {
-            const std::vector<SyncState::Change> changes = m_state.changes();
-            if (changes.empty())
-                return;
-            for (const SyncState::Change& change : changes)
+            bool sentAny = false;
+            for (const SyncState::Change& change : m_state.changes()) {
+                if (m_notSent.contains(change.uid))
+                    continue;
                 send(change);
+                sentAny = true;
+            }
+            if (!sentAny)
+                return;
         }
     }
 
@@ -255,27 +331,62 @@ private:
                 m_state.markRemovedThere(change);
                 ++m_report.removedThere;
             } else if (answer.status == 412) {
-                takeCurrent(item->href);
+                takeCurrent(item->href, change, nameOf(item->href));
             } else {
-                throw refusedBy(m_collection, answer.status, QStringLiteral("to remove a task"));
+                notSent(change.uid, nameOf(item->href), answer.status, QStringLiteral("to remove a task"));
             }
             return;
         }
 
-        const QString path = item ? item->href : m_collection.path(QUrl::FullyDecoded) + newItemName(change.uid);
+        const QString name = readTask(*text).description;
+        // Without the server's ETag a write could not be made on condition,
+        // so the server's version is asked for first.
+        if (item && item->etag.isEmpty()) {
+            takeCurrent(item->href, change, name);
+            return;
+        }
+        const QString path = item ? item->href : m_collection.path(QUrl::FullyEncoded) + newItemName(change.uid);
         HttpHeaders headers = item ? ifMatch(item->etag) : HttpHeaders{{"If-None-Match", "*"}};
         headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/calendar; charset=utf-8"));
         const HttpAnswer answer = m_client.send("PUT", urlOf(m_collection, path), text->toUtf8(), headers);
         if (answer.ok()) {
-            m_state.markSent(change, path, QString::fromUtf8(answer.etag));
+            if (answer.etag.isEmpty())
+                confirmSent(change, path);
+            else
+                m_state.markSent(change, path, etagText(answer.etag));
             ++m_report.sent;
         } else if (answer.status == 412) {
-            takeCurrent(path);
+            takeCurrent(path, change, name);
         } else if (answer.status == 404 && item) {
             m_state.forget(change.uid);
         } else {
-            throw refusedBy(m_collection, answer.status, QStringLiteral("to store a task"));
+            notSent(change.uid, name, answer.status, QStringLiteral("to store a task"));
         }
+    }
+
+    // A server that stored a task without telling its ETag may have changed
+    // what it stored: its own version, read back, becomes the stored one.
+    void confirmSent(const SyncState::Change& change, const QString& path)
+    {
+        const HttpAnswer answer = m_client.send("GET", urlOf(m_collection, path));
+        std::optional<TaskRecord> server;
+        if (answer.ok() && !answer.etag.isEmpty()) {
+            try {
+                server = readTask(QString::fromUtf8(answer.body));
+            } catch (const StoreError&) {
+            }
+        }
+        m_state.markSent(change, path, server ? etagText(answer.etag) : QStringLiteral(""), server ? &*server : nullptr);
+    }
+
+    // A refusal of one task is counted and the sync goes on with the rest;
+    // a server in trouble stops the sync.
+    void notSent(const QString& uid, const QString& name, int status, const QString& what)
+    {
+        if (status >= 500)
+            throw refusedBy(m_collection, status, what);
+        m_notSent.insert(uid);
+        m_report.notSent << QStringLiteral("%1: the server answered %2").arg(name.isEmpty() ? QStringLiteral("(no description)") : name).arg(status);
     }
 
     static HttpHeaders ifMatch(const QString& etag)
@@ -287,7 +398,7 @@ private:
 
     // The server holds another version than the one a change was based on:
     // its version wins, and the local one stays as a conflicted copy.
-    void takeCurrent(const QString& path)
+    void takeCurrent(const QString& path, const SyncState::Change& change, const QString& name)
     {
         const HttpAnswer answer = m_client.send("GET", urlOf(m_collection, path));
         if (answer.status == 404 || answer.status == 410) {
@@ -295,15 +406,22 @@ private:
                 m_state.forget(item->uid);
             return;
         }
-        if (!answer.ok())
-            throw refusedBy(m_collection, answer.status, QStringLiteral("for a task"));
-        take(path, QString::fromUtf8(answer.etag), QString::fromUtf8(answer.body));
+        if (!answer.ok()) {
+            notSent(change.uid, name, answer.status, QStringLiteral("for a task"));
+            return;
+        }
+        if (answer.etag.isEmpty() || !take(path, etagText(answer.etag), QString::fromUtf8(answer.body))) {
+            m_notSent.insert(change.uid);
+            m_report.notSent << QStringLiteral("%1: the server holds another version of it that cannot be read")
+                                    .arg(name.isEmpty() ? QStringLiteral("(no description)") : name);
+        }
     }
 
     SyncState m_state;
     DavClient m_client;
     QUrl m_collection;
     SyncReport m_report;
+    QSet<QString> m_notSent; // uids tried once in this sync
     int m_lastStatus = 0;
 };
 

@@ -19,7 +19,9 @@ struct SyncReport
     int conflicts = 0;    // local changes kept as conflicted copies
     int unreadable = 0;   // server items that are no events: to-dos, journal entries
     QStringList unusable; // server items whose event cannot be used, as "name: why"; left on the server
-    int waiting = 0;      // changes still to send
+    QStringList notReceived; // server items that could not be fetched, as "name: why"; asked for again next time
+    QStringList notSent;     // changes the server did not take, as "task: why"; sent again next time
+    int waiting = 0;         // changes still to send
 };
 
 // Syncs a calendar file two ways with one calendar collection on a CalDAV

@@ -4,6 +4,7 @@
 #include "SqlSupport.h"
 #include "StoreError.h"
 #include "TaskMapping.h"
+#include "TaskRows.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>
@@ -24,11 +25,6 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("tolmeca-sync-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QVariantList rowValues(const TaskRecord& task)
-{
-    return {task.start.toSecsSinceEpoch(), task.finish.toSecsSinceEpoch(), task.component, task.uid};
 }
 
 bool sameTask(const TaskRecord& a, const TaskRecord& b)
@@ -187,16 +183,14 @@ bool SyncState::takeServerVersion(const QString& href, const QString& etag, cons
         QSqlQuery local = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {server.uid}, WriteAction);
         const std::optional<QString> localText = local.next() ? std::optional(local.value(0).toString()) : std::nullopt;
         local.finish();
+        const std::optional<TaskRecord> old = localText ? std::optional(readTask(*localText)) : std::nullopt;
         const bool changedHere = runSql(db, QStringLiteral("SELECT 1 FROM sync_changes WHERE uid = ?"), {server.uid}, WriteAction).next();
-        if (localText && changedHere && !sameTask(readTask(*localText), server)) {
-            const TaskRecord copy = conflictedCopy(*localText);
-            runSql(db, QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"), rowValues(copy), WriteAction);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (old && changedHere && !sameTask(*old, server)) {
+            putTaskRow(db, conflictedCopy(*localText), nullptr, now, WriteAction);
             conflict = true;
         }
-        runSql(db,
-               localText ? QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?")
-                         : QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"),
-               rowValues(server), WriteAction);
+        putTaskRow(db, server, old ? &*old : nullptr, now, WriteAction);
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE href = ? OR uid = ?"), {href, server.uid}, WriteAction);
         runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag) VALUES (?, ?, ?)"), {server.uid, href, etag}, WriteAction);
         runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ?"), {server.uid}, WriteAction);
@@ -217,18 +211,30 @@ bool SyncState::takeServerRemoval(const QString& href)
         const bool changedHere = runSql(db, QStringLiteral("SELECT 1 FROM sync_changes WHERE uid = ?"), {uid}, WriteAction).next();
         if (changedHere)
             return;
-        removed = runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, WriteAction).numRowsAffected() > 0;
+        removed = deleteTaskRow(db, uid, WriteAction);
         runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ?"), {uid}, WriteAction);
     });
     return removed;
 }
 
-void SyncState::markSent(const Change& change, const QString& href, const QString& etag)
+void SyncState::markSent(const Change& change, const QString& href, const QString& etag, const TaskRecord* server)
 {
     write([&](QSqlDatabase& db) {
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE href = ? OR uid = ?"), {href, change.uid}, WriteAction);
         runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag) VALUES (?, ?, ?)"), {change.uid, href, etag}, WriteAction);
-        runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ? AND version = ?"), {change.uid, change.version}, WriteAction);
+        const bool settled =
+            runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ? AND version = ?"), {change.uid, change.version}, WriteAction)
+                .numRowsAffected()
+            > 0;
+        if (!server || !settled || server->uid != change.uid)
+            return;
+        QSqlQuery local = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {change.uid}, WriteAction);
+        if (!local.next())
+            return;
+        const TaskRecord old = readTask(local.value(0).toString());
+        local.finish();
+        putTaskRow(db, *server, &old, QDateTime::currentDateTimeUtc(), WriteAction);
+        runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ?"), {change.uid}, WriteAction);
     });
 }
 

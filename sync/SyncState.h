@@ -27,7 +27,7 @@ public:
     struct Item
     {
         QString uid;
-        QString href; // the path on the server, decoded
+        QString href; // the path on the server, as the server wrote it
         QString etag;
     };
     struct Change
@@ -57,8 +57,10 @@ public:
     // task changed here since, which then goes to the server as a new one.
     // Returns whether a task was removed.
     bool takeServerRemoval(const QString& href);
-    // The change reached the server, which now holds the task at href.
-    void markSent(const Change& change, const QString& href, const QString& etag);
+    // The change reached the server, which now holds the task at href: as
+    // sent, or as `server` when the server said it stored another version
+    // (which then replaces the local one unless the task changed here since).
+    void markSent(const Change& change, const QString& href, const QString& etag, const TaskRecord* server = nullptr);
     // The task's removal reached the server.
     void markRemovedThere(const Change& change);
     // The server lost the task; it is sent as a new one.

@@ -71,6 +71,8 @@ private slots:
     void changeStartsOver_data();
     void changeStartsOver();
     void removedTaskLeaves();
+    void restoreKeepsReminders_data();
+    void restoreKeepsReminders();
     void importedTasksStartFromNow();
     void stateIsKept();
     void readOnlyCalendarRefusesState();
@@ -162,6 +164,54 @@ void TestReminderState::removedTaskLeaves()
     again.remindEvery = 5;
     m_store->add(again);
     QCOMPARE(pendingOf(*m_store), QStringList{"Back 08:30 -"});
+}
+
+using Restore = std::function<void(CalendarStore&, const TaskRecord&)>;
+
+void TestReminderState::restoreKeepsReminders_data()
+{
+    QTest::addColumn<Restore>("undo");
+    QTest::addColumn<QStringList>("pending");
+    // Undoing a change puts back the text the task had before it.
+    QTest::newRow("delete undone: from now") << Restore([](CalendarStore& store, const TaskRecord& task) {
+        store.remove(task.uid);
+        store.restore({task.uid}, {task});
+    }) << QStringList{"Stand-up 09:30 -"};
+    QTest::newRow("reminders off undone: from now") << Restore([](CalendarStore& store, const TaskRecord& task) {
+        TaskRecord off = task;
+        off.remindEvery = 0;
+        store.update(off);
+        store.restore({task.uid}, {task});
+    }) << QStringList{"Stand-up 09:30 -"};
+    QTest::newRow("rename undone: state kept") << Restore([](CalendarStore& store, const TaskRecord& task) {
+        TaskRecord renamed = task;
+        renamed.description = QStringLiteral("Renamed");
+        store.update(renamed);
+        store.restore({task.uid}, {task});
+    }) << QStringList{"Stand-up 09:05 09:10"};
+    QTest::newRow("adding undone: gone") << Restore([](CalendarStore& store, const TaskRecord& task) {
+        store.restore({task.uid}, {});
+    }) << QStringList{};
+}
+
+// An undo or a redo writes whole tasks back: their reminders come back with
+// them, from the moment of the undo, and go with a task an undo takes away.
+void TestReminderState::restoreKeepsReminders()
+{
+    QFETCH(Restore, undo);
+    QFETCH(QStringList, pending);
+    const TaskRecord task = addReminding(QStringLiteral("Stand-up"));
+    m_store->setReminderState(task.uid, {local("2025-05-05 09:05"), local("2025-05-05 09:10")});
+    m_now = local("2025-05-05 09:30");
+    undo(*m_store, *m_store->find(task.uid));
+    QCOMPARE(pendingOf(*m_store), pending);
+    if (pending.isEmpty()) {
+        // No reminder row is left behind to come back with a later task of that UID.
+        TaskRecord again = makeTask(QStringLiteral("Again"), "2025-05-05 11:00", "2025-05-05 12:00");
+        again.uid = task.uid;
+        m_store->add(again);
+        QCOMPARE(pendingOf(*m_store), QStringList{});
+    }
 }
 
 void TestReminderState::importedTasksStartFromNow()

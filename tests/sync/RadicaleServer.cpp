@@ -107,7 +107,7 @@ int RadicaleServer::curl(const QByteArray& method, const QUrl& url, const QByteA
         arguments << QStringLiteral("-H") << header;
     if (!data.isEmpty())
         arguments << QStringLiteral("--data-binary") << QStringLiteral("@-");
-    arguments << url.toString();
+    arguments << QString::fromUtf8(url.toEncoded());
     QProcess process;
     process.start(QStringLiteral("curl"), arguments);
     process.write(data);

@@ -1,6 +1,8 @@
 #include "CalendarStore.h"
 #include "DavXml.h"
 #include "RadicaleServer.h"
+#include "SpoilingProxy.h"
+#include "SyncState.h"
 #include "StoreTestSupport.h"
 #include "SyncEngine.h"
 #include "SyncError.h"
@@ -9,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -87,6 +90,15 @@ private slots:
     void failureKeepsDataAndNextSyncCompletes_data();
     void failureKeepsDataAndNextSyncCompletes();
     void serverStoppedMidSync();
+    void itemTheServerCouldNotGiveStays_data();
+    void itemTheServerCouldNotGiveStays();
+    void refusedChangeIsReportedAndSentAgain();
+    void storedWithoutEtag();
+    void oddItemNamesAddressTheirItem_data();
+    void oddItemNamesAddressTheirItem();
+    void sameCollectionElsewhereMakesNoConflicts();
+    void syncedTasksRemind();
+    void listingCutShortIsReadToItsEnd();
 
 private:
     SyncReport sync(CalendarStore& store, const QUrl& url = {});
@@ -442,6 +454,330 @@ void TestCalDavSync::serverStoppedMidSync()
     QCOMPARE(sync(*m_a).waiting, 0);
     QCOMPARE(sync(*m_b).received, 300);
     QCOMPARE(descriptions(*m_b), descriptions(*m_a));
+}
+
+namespace {
+
+// The name the server gives a task's item holds the first part of its UID.
+QByteArray itemNameOf(const TaskRecord& task)
+{
+    return task.uid.section(u'@', 0, 0).toUtf8();
+}
+
+QString etagStored(const QString& path, const QString& uid)
+{
+    QString etag;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT etag FROM sync_items WHERE uid = ?"));
+            query.addBindValue(uid);
+            if (query.exec() && query.next())
+                etag = query.value(0).isNull() ? QStringLiteral("(null)") : query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return etag;
+}
+
+bool isMultiget(const QByteArray& request)
+{
+    return SpoilingProxy::methodOf(request) == "REPORT" && request.contains("calendar-multiget");
+}
+
+} // namespace
+
+void TestCalDavSync::itemTheServerCouldNotGiveStays_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("why");
+    const QByteArray failed = "<response xmlns=\"DAV:\"><href>HREF</href><status>HTTP/1.1 500 Internal Server Error</status></response>";
+    const QByteArray empty = "<response xmlns=\"DAV:\"><href>HREF</href><propstat><prop><getetag>\"e\"</getetag></prop>"
+                             "<status>HTTP/1.1 200 OK</status></propstat></response>";
+    QTest::newRow("item answered 500, sync token") << "sync" << failed << "the server answered 500";
+    QTest::newRow("item answered 500, ctag and etags") << "ctag" << failed << "the server answered 500";
+    QTest::newRow("item without calendar data") << "sync" << empty << "the server sent it without its calendar data";
+    QTest::newRow("item left out of the answer") << "sync" << QByteArray() << "the server did not answer for it";
+    QTest::newRow("item left out, ctag and etags") << "ctag" << QByteArray() << "the server did not answer for it";
+}
+
+// A server that fails to give one item has not removed it: the task stays,
+// the sync says what did not come, and the next sync fetches it.
+void TestCalDavSync::itemTheServerCouldNotGiveStays()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, response);
+    QFETCH(QString, why);
+    SpoilingProxy proxy(m_calendar);
+    const QUrl viaProxy = proxy.url(m_calendar);
+    const TaskRecord review = m_a->add(makeTask(QStringLiteral("Review"), "2026-03-02 09:00", "2026-03-02 10:00"));
+    m_a->add(makeTask(QStringLiteral("Lunch"), "2026-03-02 12:00", "2026-03-02 13:00"));
+    sync(*m_a);
+    QCOMPARE(sync(*m_b, viaProxy).received, 2);
+    execOn(m_b->path(), QStringLiteral("UPDATE sync_state SET value = '%1' WHERE name = 'mode'").arg(mode));
+    sync(*m_b, viaProxy);
+
+    TaskRecord changed = *m_a->find(review.uid);
+    changed.description = QStringLiteral("Review, moved");
+    changed.start = local("2026-03-02 11:00");
+    changed.finish = local("2026-03-02 12:00");
+    m_a->update(changed);
+    sync(*m_a);
+
+    const QByteArray name = itemNameOf(review);
+    proxy.setSpoil([&](const QByteArray& request, const QByteArray& answer) {
+        if (!isMultiget(request))
+            return answer;
+        // The item's href as the server wrote it: the text around its name.
+        const QString body = QString::fromUtf8(SpoilingProxy::bodyOf(answer));
+        const qsizetype at = body.indexOf(QString::fromUtf8(name));
+        const qsizetype from = body.lastIndexOf(u'>', at) + 1;
+        const QByteArray href = body.mid(from, body.indexOf(u'<', at) - from).toUtf8();
+        return SpoilingProxy::withResponse(answer, name, QByteArray(response).replace("HREF", href));
+    });
+    const SyncReport spoiled = sync(*m_b, viaProxy);
+    QCOMPARE(spoiled.removedHere, 0);
+    QCOMPARE(spoiled.received, 0);
+    QCOMPARE(spoiled.notReceived.size(), 1);
+    QVERIFY2(spoiled.notReceived.front().endsWith(why), qPrintable(spoiled.notReceived.front()));
+    QCOMPARE(m_b->find(review.uid)->description, QStringLiteral("Review"));
+    QCOMPARE(m_b->count(), 2);
+
+    proxy.setSpoil({});
+    const SyncReport next = sync(*m_b, viaProxy);
+    QCOMPARE(next.received, 1);
+    QVERIFY(next.notReceived.isEmpty());
+    QCOMPARE(m_b->find(review.uid)->description, QStringLiteral("Review, moved"));
+    QCOMPARE(m_b->find(review.uid)->start, local("2026-03-02 11:00"));
+}
+
+// The server refuses one task: the others go, the refused one is named and
+// waits, and goes once the server takes it.
+void TestCalDavSync::refusedChangeIsReportedAndSentAgain()
+{
+    SpoilingProxy proxy(m_calendar);
+    const QUrl viaProxy = proxy.url(m_calendar);
+    const TaskRecord refused = m_a->add(makeTask(QStringLiteral("Too big"), "2026-03-02 09:00", "2026-03-02 10:00"));
+    m_a->add(makeTask(QStringLiteral("Fine"), "2026-03-02 12:00", "2026-03-02 13:00"));
+    const QByteArray name = itemNameOf(refused);
+    proxy.setRefusal([&](const QByteArray& request) {
+        if (SpoilingProxy::methodOf(request) == "PUT" && request.left(request.indexOf('\n')).contains(name))
+            return FakeDavServer::response("403 Forbidden");
+        return QByteArray();
+    });
+    const SyncReport report = sync(*m_a, viaProxy);
+    QCOMPARE(report.sent, 1);
+    QCOMPARE(report.waiting, 1);
+    QCOMPARE(report.notSent, QStringList{QStringLiteral("Too big: the server answered 403")});
+
+    proxy.setRefusal({});
+    const SyncReport next = sync(*m_a, viaProxy);
+    QCOMPARE(next.sent, 1);
+    QCOMPARE(next.waiting, 0);
+    QVERIFY(next.notSent.isEmpty());
+    QCOMPARE(sync(*m_b).received, 2);
+}
+
+// A server may store a task without saying its new ETag (as it must when it
+// changed what it stored): the sync asks for it instead of failing, and a
+// later edit goes on condition as any other.
+void TestCalDavSync::storedWithoutEtag()
+{
+    SpoilingProxy proxy(m_calendar);
+    const QUrl viaProxy = proxy.url(m_calendar);
+    proxy.setSpoil([](const QByteArray& request, const QByteArray& answer) {
+        return SpoilingProxy::methodOf(request) == "PUT" ? SpoilingProxy::withoutHeader(answer, "ETag") : answer;
+    });
+    const TaskRecord task = m_a->add(makeTask(QStringLiteral("Review"), "2026-03-02 09:00", "2026-03-02 10:00"));
+    const SyncReport report = sync(*m_a, viaProxy);
+    QCOMPARE(report.sent, 1);
+    QCOMPARE(report.waiting, 0);
+    QVERIFY(!etagStored(m_a->path(), task.uid).isEmpty());
+
+    TaskRecord changed = *m_a->find(task.uid);
+    changed.place = QStringLiteral("Room 4");
+    m_a->update(changed);
+    const SyncReport edit = sync(*m_a, viaProxy);
+    QCOMPARE(edit.sent, 1);
+    QCOMPARE(edit.conflicts, 0);
+    QCOMPARE(m_a->count(), 1);
+    QCOMPARE(sync(*m_b).received, 1);
+    QCOMPARE(m_b->find(task.uid)->place, QStringLiteral("Room 4"));
+}
+
+void TestCalDavSync::oddItemNamesAddressTheirItem_data()
+{
+    QTest::addColumn<QString>("itemName");
+    QTest::newRow("escaped semicolon") << "team%3Bweekly.ics";
+    QTest::newRow("escaped space") << "team%20weekly.ics";
+    QTest::newRow("escaped percent") << "team%2525.ics";
+    QTest::newRow("at sign") << "team@weekly.ics";
+    QTest::newRow("escaped at sign") << "team%40weekly.ics";
+}
+
+// Another client named its item with escapes: the item comes, an edit goes
+// back to that very item, and no second item appears beside it.
+void TestCalDavSync::oddItemNamesAddressTheirItem()
+{
+    QFETCH(QString, itemName);
+    const QUrl item = m_calendar.resolved(QUrl(itemName));
+    QCOMPARE(m_server->curl("PUT", item, ForeignEvent, nullptr, {QStringLiteral("Content-Type: text/calendar")}), 201);
+    QCOMPARE(sync(*m_b).received, 1);
+    TaskRecord changed = *m_b->find(QStringLiteral("weekly-standup@example.org"));
+    changed.place = QStringLiteral("Room 4");
+    m_b->update(changed);
+    const SyncReport report = sync(*m_b);
+    QCOMPARE(report.sent, 1);
+    QCOMPARE(report.conflicts, 0);
+    QVERIFY(report.notSent.isEmpty());
+
+    QByteArray body;
+    QCOMPARE(m_server->curl("GET", item, {}, &body), 200);
+    QVERIFY(body.contains("LOCATION:Room 4"));
+    QCOMPARE(sync(*m_a).received, 1);
+    QCOMPARE(m_a->count(), 1);
+    const SyncReport idle = sync(*m_b);
+    QCOMPARE(idle.received + idle.sent + idle.removedHere, 0);
+}
+
+// The same collection reached through another address starts over; the
+// tasks on both sides say the same, so none of them is a conflict.
+void TestCalDavSync::sameCollectionElsewhereMakesNoConflicts()
+{
+    m_a->add(makeTask(QStringLiteral("Review"), "2026-03-02 09:00", "2026-03-02 10:00"));
+    TaskRecord reminded = makeTask(QStringLiteral("Call Bo"), "2026-03-03 09:00", "2026-03-03 09:15");
+    reminded.remindEvery = 5;
+    m_a->add(reminded);
+    sync(*m_a);
+    QUrl elsewhere = m_calendar;
+    elsewhere.setHost(QStringLiteral("localhost"));
+    const SyncReport report = sync(*m_a, elsewhere);
+    QCOMPARE(report.conflicts, 0);
+    QCOMPARE(report.waiting, 0);
+    QCOMPARE(m_a->count(), 2);
+    QCOMPARE(sync(*m_b).received, 2);
+}
+
+// Tasks that come by sync remind as those made here do, conflicted copies
+// included; one set going again elsewhere starts its reminders from then.
+void TestCalDavSync::syncedTasksRemind()
+{
+    const QDateTime start = QDateTime::currentDateTime().addSecs(3600);
+    TaskRecord task;
+    task.description = QStringLiteral("Call Bo");
+    task.start = start;
+    task.finish = start.addSecs(900);
+    task.remindEvery = 10;
+    task = m_a->add(task);
+    sync(*m_a);
+    sync(*m_b);
+    QCOMPARE(uidsOf({m_b->pendingReminders().front().task}), QStringList{task.uid});
+
+    TaskRecord onA = *m_a->find(task.uid);
+    onA.description = QStringLiteral("Call Bo, A");
+    m_a->update(onA);
+    TaskRecord onB = *m_b->find(task.uid);
+    onB.description = QStringLiteral("Call Bo, B");
+    m_b->update(onB);
+    sync(*m_a);
+    QCOMPARE(sync(*m_b).conflicts, 1);
+    QStringList reminded;
+    for (const PendingReminder& pending : m_b->pendingReminders())
+        reminded << pending.task.description;
+    reminded.sort();
+    QCOMPARE(reminded, QStringList({QStringLiteral("Call Bo, A"), QStringLiteral("Call Bo, B (conflicted copy)")}));
+
+    TaskRecord done = *m_a->find(task.uid);
+    done.state = StateComplete;
+    m_a->update(done);
+    sync(*m_a);
+    sync(*m_b);
+    done.state = StateActive;
+    m_a->update(done);
+    sync(*m_a);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    sync(*m_b);
+    const std::vector<PendingReminder> pending = m_b->pendingReminders();
+    const auto again = std::find_if(pending.begin(), pending.end(), [&](const PendingReminder& p) { return p.task.uid == task.uid; });
+    QVERIFY(again != pending.end());
+    QVERIFY(again->state.handledUntil >= before);
+}
+
+namespace {
+
+QByteArray eventItem(const QByteArray& uid, const QByteArray& summary)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another Client//EN\r\nBEGIN:VEVENT\r\nUID:" + uid
+           + "\r\nDTSTAMP:20260301T080000Z\r\nDTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:" + summary
+           + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+QByteArray davResponse(const QByteArray& href, const QByteArray& etag, const QByteArray& data = {})
+{
+    QByteArray props = "<getetag>\"" + etag + "\"</getetag>";
+    if (!data.isEmpty())
+        props += "<C:calendar-data>" + data + "</C:calendar-data>";
+    return "<response><href>" + href + "</href><propstat><prop>" + props + "</prop><status>HTTP/1.1 200 OK</status></propstat></response>";
+}
+
+QByteArray multistatus(const QByteArray& responses, const QByteArray& token = {})
+{
+    return FakeDavServer::response("207 Multi-Status",
+                                   "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">" + responses
+                                       + (token.isEmpty() ? QByteArray() : "<sync-token>" + token + "</sync-token>") + "</multistatus>",
+                                   "Content-Type: application/xml\r\n");
+}
+
+} // namespace
+
+// A server may answer a long list of changes in pages: the first ends with
+// 507 on the collection and a token to go on from. Only all pages together
+// tell what is gone.
+void TestCalDavSync::listingCutShortIsReadToItsEnd()
+{
+    QMap<QByteArray, QByteArray> items{{"/cal/a.ics", eventItem("a@example.org", "Alpha")},
+                                       {"/cal/b.ics", eventItem("b@example.org", "Beta")}};
+    QMap<QByteArray, QByteArray> etags{{"/cal/a.ics", "a1"}, {"/cal/b.ics", "b1"}};
+    bool paged = false;
+    FakeDavServer server([&](const QByteArray& request) {
+        const QByteArray method = request.left(request.indexOf(' '));
+        if (method == "PROPFIND")
+            return multistatus("<response><href>/cal/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>"
+                               "<displayname>Work</displayname></prop><status>HTTP/1.1 200 OK</status></propstat></response>");
+        if (request.contains("calendar-multiget")) {
+            QByteArray responses;
+            for (auto it = items.cbegin(); it != items.cend(); ++it)
+                if (request.contains(">" + it.key() + "<"))
+                    responses += davResponse(it.key(), etags[it.key()], it.value());
+            return multistatus(responses);
+        }
+        const QRegularExpressionMatch token = QRegularExpression(QStringLiteral("sync-token>([^<]*)<")).match(QString::fromUtf8(request));
+        const QString asked = token.hasMatch() ? token.captured(1) : QString();
+        if (!paged)
+            return multistatus(davResponse("/cal/a.ics", etags["/cal/a.ics"]) + davResponse("/cal/b.ics", etags["/cal/b.ics"]), "t1");
+        if (!asked.isEmpty() && asked != u"page2")
+            return FakeDavServer::response("403 Forbidden", "<error xmlns=\"DAV:\"><valid-sync-token/></error>");
+        if (asked.isEmpty())
+            return multistatus(davResponse("/cal/a.ics", etags["/cal/a.ics"])
+                                   + "<response><href>/cal/</href><status>HTTP/1.1 507 Insufficient Storage</status></response>",
+                               "page2");
+        return multistatus(davResponse("/cal/b.ics", etags["/cal/b.ics"]), "t2");
+    });
+    const SyncAccount account{server.url(QStringLiteral("/cal/")), QStringLiteral("ana"), QStringLiteral("x"), {}, {}};
+    QCOMPARE(SyncEngine(m_a->path(), account).run().received, 2);
+
+    // The server forgot the token and lists everything again, in two pages.
+    paged = true;
+    items["/cal/a.ics"] = eventItem("a@example.org", "Alpha, changed");
+    etags["/cal/a.ics"] = "a2";
+    const SyncReport report = SyncEngine(m_a->path(), account).run();
+    QCOMPARE(report.removedHere, 0);
+    QCOMPARE(report.received, 1);
+    QCOMPARE(descriptions(*m_a), QStringList({QStringLiteral("Alpha, changed"), QStringLiteral("Beta")}));
+    QCOMPARE(SyncState(m_a->path()).value(QStringLiteral("token")), QStringLiteral("t2"));
 }
 
 TOLMECA_STORE_TEST_MAIN(TestCalDavSync)

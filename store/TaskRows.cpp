@@ -1,0 +1,38 @@
+#include "TaskRows.h"
+
+#include "SqlSupport.h"
+
+namespace tolmeca {
+
+void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now, const QString& action)
+{
+    runSql(db,
+           old ? QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?")
+               : QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"),
+           {stored.start.toSecsSinceEpoch(), stored.finish.toSecsSinceEpoch(), stored.component, stored.uid}, action);
+    keepReminderRow(db, stored, old, now, action);
+}
+
+bool deleteTaskRow(QSqlDatabase& db, const QString& uid, const QString& action)
+{
+    const bool removed = runSql(db, QStringLiteral("DELETE FROM tasks WHERE uid = ?"), {uid}, action).numRowsAffected() > 0;
+    runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {uid}, action);
+    return removed;
+}
+
+void keepReminderRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now, const QString& action)
+{
+    if (stored.remindEvery == 0) {
+        if (!old || old->remindEvery != 0)
+            runSql(db, QStringLiteral("DELETE FROM reminders WHERE uid = ?"), {stored.uid}, action);
+        return;
+    }
+    const bool startsOver = !old || old->start != stored.start || old->finish != stored.finish
+                            || old->remindEvery != stored.remindEvery || old->state != stored.state;
+    runSql(db,
+           startsOver ? QStringLiteral("INSERT OR REPLACE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)")
+                      : QStringLiteral("INSERT OR IGNORE INTO reminders (uid, handled_until, snoozed_until) VALUES (?, ?, NULL)"),
+           {stored.uid, now.toSecsSinceEpoch()}, action);
+}
+
+} // namespace tolmeca

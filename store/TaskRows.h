@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TaskRecord.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tolmeca {
+
+// The one way any writer of the calendar file (the planners' store, an
+// import, an undo, the sync) puts a task's row in or takes it out, inside
+// its own transaction. The rows that hang off a task follow it: the sync's
+// change list by the file's triggers, the reminder row here, so that no
+// writer can leave a task without reminders or a reminder without its task.
+
+// `old` is the task as it was stored before, if it was; `now` is when the
+// write happens, from which changed reminders count.
+void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now, const QString& action);
+// Returns whether the task was there.
+bool deleteTaskRow(QSqlDatabase& db, const QString& uid, const QString& action);
+
+// For a writer that puts the task's row in itself (an import's batches):
+// keeps the reminder row in step with a write of the task.
+void keepReminderRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now, const QString& action);
+
+} // namespace tolmeca
