@@ -156,19 +156,13 @@ void TCalendar::ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::T
     Rearrange(view);
 }
 
-void TCalendar::ShowInOtherViews(const TKaTaskObject& task, const tolmeca::TaskRecord& stored)
-{
-    for (const auto& [view, copy] : OtherCopies(task))
-        ShowStored(view, *copy, stored);
-}
-
 void TCalendar::Update(TKaTaskObject& task)
 {
-    tolmeca::TaskRecord stored;
     std::optional<tolmeca::TaskRecord> before;
+    tolmeca::BasedWrite written;
     try {
         before = m_store->find(task.Uid);
-        stored = m_store->update(TaskToRecord(task, ScaleOf(task.View)));
+        written = m_store->update(TaskToRecord(task, ScaleOf(task.View)), task.StoredText);
     } catch (...) {
         QString message = ErrorMessage(std::current_exception());
         try {
@@ -180,9 +174,32 @@ void TCalendar::Update(TKaTaskObject& task)
         ShowError(message);
         return;
     }
-    TaskFromRecord(task, stored, ScaleOf(task.View));
-    ShowInOtherViews(task, stored);
-    Stored(QStringLiteral("Update"), stored.description, RecordsOf(before), {stored});
+    ShowWritten(task, QStringLiteral("Update"), before, written);
+}
+
+void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const std::optional<tolmeca::TaskRecord>& before,
+                            const tolmeca::BasedWrite& written)
+{
+    TaskFromRecord(task, written.stored, ScaleOf(task.View));
+    const auto copies = OtherCopies(task);
+    for (TPlanner* view : m_views) {
+        if (!view || view == task.View)
+            continue;
+        const auto shown = std::find_if(copies.begin(), copies.end(), [&](const auto& copy) { return copy.first == view; });
+        if (shown != copies.end())
+            ShowStored(view, *shown->second, written.stored);
+        else
+            AddToView(view, written.stored);
+    }
+    if (written.outcome != tolmeca::BasedWrite::Outcome::Conflicted) {
+        Stored(verb, written.stored.description, RecordsOf(before), {written.stored});
+        return;
+    }
+    AddToViews(*written.copy, nullptr);
+    Stored(QStringLiteral("Create"), written.copy->description, {}, {*written.copy});
+    ShowMessageLater(QStringLiteral("'%1' was changed elsewhere (by a sync) in the same details while you changed it here. "
+                                    "That change is kept, and yours is the new task '%2'.")
+                         .arg(written.stored.description, written.copy->description));
 }
 
 void TCalendar::SetState(const QString& uid, std::uint8_t state)
@@ -236,12 +253,10 @@ void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, boo
     tolmeca::TaskRecord record = TaskToRecord(task, scale);
     record.start = ToQDateTime(start);
     record.finish = ToQDateTime(finish).addSecs(qint64(scale) * 60);
-    const tolmeca::TaskRecord stored = m_store->update(record);
-    // Told from the stored seconds: day fractions of equal lengths may differ in their last bit.
-    const bool resized = before && before->start.secsTo(before->finish) != stored.start.secsTo(stored.finish);
-    TaskFromRecord(task, stored, scale);
-    ShowInOtherViews(task, stored);
-    Stored(resized ? QStringLiteral("Resize") : QStringLiteral("Move"), stored.description, RecordsOf(before), {stored});
+    const tolmeca::BasedWrite written = m_store->update(record, task.StoredText);
+    // Told from the seconds: day fractions of equal lengths may differ in their last bit.
+    const bool resized = task.Stored.Start.secsTo(task.Stored.End) != record.start.secsTo(record.finish);
+    ShowWritten(task, resized ? QStringLiteral("Resize") : QStringLiteral("Move"), before, written);
 }
 
 tolmeca::ImportReport TCalendar::Import(const QString& fileName)
@@ -270,12 +285,19 @@ tolmeca::ImportReport TCalendar::Import(const QString& fileName)
     return report;
 }
 
-void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolmeca::TaskRecord>& records)
+void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolmeca::TaskRecord>& records,
+                        const std::vector<tolmeca::TaskRecord>& expected)
 {
-    m_store->restore(uids, records);
+    const tolmeca::RestoreReport report = m_store->restore(uids, records, expected);
     if (OnStored)
         OnStored();
-    if (uids.size() != 1) {
+    if (report.left > 0)
+        ShowMessageLater(report.copies.empty()
+                             ? QStringLiteral("Some of the tasks were changed or deleted elsewhere (by a sync) since, and were left as they are.")
+                             : QStringLiteral("Some of the tasks were changed elsewhere (by a sync) in the same details since. Those changes "
+                                              "are kept, and the versions this step would have put back are new tasks marked "
+                                              "(conflicted copy)."));
+    if (uids.size() != 1 || report.exact != 1) {
         Reload();
         return;
     }

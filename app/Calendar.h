@@ -59,7 +59,10 @@ public:
     tolmeca::ImportReport Import(const QString& fileName);
     // Puts the tasks with these UIDs back as the records say (those without a
     // record go) and shows them so in every planner: an undo or a redo.
-    void Restore(const std::vector<QString>& uids, const std::vector<tolmeca::TaskRecord>& records);
+    // `expected` is how the step left them; a task changed since has only the
+    // step taken off it.
+    void Restore(const std::vector<QString>& uids, const std::vector<tolmeca::TaskRecord>& records,
+                 const std::vector<tolmeca::TaskRecord>& expected);
 
     // Stores the task's new state and shows it in every planner; a task no
     // longer stored is left alone.
@@ -82,7 +85,10 @@ private:
     std::vector<std::pair<TPlanner*, TKaTaskObject*>> OtherCopies(const TKaTaskObject& task) const;
     // Shows the stored task in a planner's copy of it.
     void ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored);
-    void ShowInOtherViews(const TKaTaskObject& task, const tolmeca::TaskRecord& stored);
+    // Shows what a change based on the task's copy came to in every planner,
+    // and tells the undo history, and the user of a clash.
+    void ShowWritten(TKaTaskObject& task, const QString& verb, const std::optional<tolmeca::TaskRecord>& before,
+                     const tolmeca::BasedWrite& written);
     void AddToView(TPlanner* view, const tolmeca::TaskRecord& stored);
     void AddToViews(const tolmeca::TaskRecord& stored, const TPlanner* except);
     // After a change is in the store: tells the sync, the undo history and

@@ -64,6 +64,9 @@ public:
     // The stored task's UID, empty until it is first stored.
     QString Uid;
     TStoredTimes Stored;
+    // The stored text this copy was read from: the version its edits are
+    // based on, so that none is written over a later one.
+    QString StoredText;
 };
 
 // Everything the task dialog edits, from one task onto another; the times,

@@ -29,6 +29,7 @@ QString SyncReportText(const SyncReport& report)
     count(report.sent, QStringLiteral("sent"));
     count(report.removedHere, QStringLiteral("removed here"));
     count(report.removedThere, QStringLiteral("removed on the server"));
+    count(report.merged, report.merged == 1 ? QStringLiteral("merged with a change made here") : QStringLiteral("merged with changes made here"));
     count(report.conflicts, report.conflicts == 1 ? QStringLiteral("conflict kept as a copy") : QStringLiteral("conflicts kept as copies"));
     count(report.unreadable, QStringLiteral("server items that are no events, left alone"));
     count(report.waiting, report.waiting == 1 ? QStringLiteral("change still waiting") : QStringLiteral("changes still waiting"));

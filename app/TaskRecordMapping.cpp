@@ -53,6 +53,7 @@ void TaskFromRecord(TKaTaskObject& task, const tolmeca::TaskRecord& record, int 
     task.Start = FromQDateTime(record.start);
     task.Finish = std::max(task.Start.Value(), FromQDateTime(record.finish.addSecs(-qint64(scaleMinutes) * 60)));
     task.Stored = {record.start, record.finish, task.Start, task.Finish};
+    task.StoredText = record.component;
     task.Description = record.description;
     task.Where = record.place;
     task.Notes = record.notes;

@@ -48,7 +48,7 @@ void TUndoHistory::Undo()
     if (!m_stack.canUndo())
         return;
     const auto* step = static_cast<const TCalendarStep*>(m_stack.command(m_stack.index() - 1));
-    m_calendar.Restore(step->Change.Uids, step->Change.Before);
+    m_calendar.Restore(step->Change.Uids, step->Change.Before, step->Change.After);
     m_stack.undo();
 }
 
@@ -57,7 +57,7 @@ void TUndoHistory::Redo()
     if (!m_stack.canRedo())
         return;
     const auto* step = static_cast<const TCalendarStep*>(m_stack.command(m_stack.index()));
-    m_calendar.Restore(step->Change.Uids, step->Change.After);
+    m_calendar.Restore(step->Change.Uids, step->Change.After, step->Change.Before);
     m_stack.redo();
 }
 

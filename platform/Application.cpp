@@ -51,6 +51,12 @@ void ShowErrorLater(const QString& text)
         qApp, [text] { ShowError(text); }, Qt::QueuedConnection);
 }
 
+void ShowMessageLater(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        qApp, [text] { ShowMessage(text); }, Qt::QueuedConnection);
+}
+
 void ShowMessage(const QString& text)
 {
     Sink()(TMessageKind::Information, text);

@@ -25,6 +25,8 @@ QString ErrorMessage(std::exception_ptr error);
 // Shows an error once control is back in the event loop: for errors met where
 // a message box must not open, such as inside a paint or a focus change.
 void ShowErrorLater(const QString& text);
+// The same for information.
+void ShowMessageLater(const QString& text);
 
 // Runs code that Qt calls (an event handler, a slot) and shows its error
 // there. Qt's widget libraries are built without exception support, so an

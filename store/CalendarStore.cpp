@@ -6,6 +6,7 @@
 #include "StoreError.h"
 #include "StoreSchema.h"
 #include "TaskMapping.h"
+#include "TaskMerge.h"
 #include "TaskRows.h"
 #include "WriterLock.h"
 
@@ -177,23 +178,7 @@ TaskRecord CalendarStore::add(const TaskRecord& task)
 
 TaskRecord CalendarStore::update(const TaskRecord& task)
 {
-    const QString action = QStringLiteral("Could not save the task");
-    TaskRecord stored;
-    write(action, [&] {
-        QSqlDatabase db = database();
-        QSqlQuery current = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {task.uid}, action);
-        if (!current.next())
-            throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, task.uid));
-        const QString oldText = current.value(0).toString();
-        current.finish();
-        const QDateTime now = m_now();
-        std::optional<TaskRecord> old;
-        stored = readTask(writeTask(task, oldText, now, &old));
-        if (!old)
-            old = readTask(oldText);
-        putTaskRow(db, stored, &*old, now, action);
-    });
-    return stored;
+    return update(task, QString()).stored;
 }
 
 void CalendarStore::remove(const QString& uid)
@@ -206,27 +191,111 @@ void CalendarStore::remove(const QString& uid)
     });
 }
 
-void CalendarStore::restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks)
+namespace {
+
+std::optional<QString> storedText(QSqlQuery& current, const QString& uid, const QString& action)
 {
-    const QString action = QStringLiteral("Could not put the tasks back");
-    for (const TaskRecord& task : tasks)
-        if (task.component.isEmpty() || std::find(uids.begin(), uids.end(), task.uid) == uids.end())
-            throw StoreError(QStringLiteral("%1: the task %2 was not read from a calendar.").arg(action, task.uid));
-    const QDateTime now = m_now();
+    execSql(current, {uid}, action);
+    std::optional<QString> text = current.next() ? std::optional(current.value(0).toString()) : std::nullopt;
+    current.finish();
+    return text;
+}
+
+const TaskRecord* recordOf(const std::vector<TaskRecord>& tasks, const QString& uid)
+{
+    const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const TaskRecord& task) { return task.uid == uid; });
+    return found == tasks.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+BasedWrite CalendarStore::update(const TaskRecord& task, const QString& basedOn)
+{
+    const QString action = QStringLiteral("Could not save the task");
+    BasedWrite result;
     write(action, [&] {
         QSqlDatabase db = database();
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+        const std::optional<QString> currentText = storedText(current, task.uid, action);
+        const QDateTime now = m_now();
+        if (!currentText) {
+            if (basedOn.isEmpty())
+                throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, task.uid));
+            result.outcome = BasedWrite::Outcome::Recreated;
+            result.stored = readTask(writeTask(task, basedOn, now));
+            putTaskRow(db, result.stored, nullptr, now, action);
+            return;
+        }
+        std::optional<TaskRecord> old;
+        if (basedOn.isEmpty() || basedOn == *currentText) {
+            result.stored = readTask(writeTask(task, *currentText, now, &old));
+            putTaskRow(db, result.stored, &*old, now, action);
+            return;
+        }
+        const TaskRecord theirs = readTask(*currentText);
+        const MergedTask merged = mergeTasks(readTask(basedOn), task, theirs);
+        if (merged.clash) {
+            result.outcome = BasedWrite::Outcome::Conflicted;
+            result.stored = theirs;
+            result.copy = conflictedCopy(writeTask(task, basedOn, now), now);
+            putTaskRow(db, *result.copy, nullptr, now, action);
+            return;
+        }
+        result.outcome = BasedWrite::Outcome::Merged;
+        if (sameProperties(merged.task, theirs)) {
+            result.stored = theirs;
+            return;
+        }
+        result.stored = readTask(writeTask(merged.task, *currentText, now));
+        putTaskRow(db, result.stored, &theirs, now, action);
+    });
+    return result;
+}
+
+RestoreReport CalendarStore::restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks,
+                                     const std::vector<TaskRecord>& expected)
+{
+    const QString action = QStringLiteral("Could not put the tasks back");
+    for (const std::vector<TaskRecord>* records : {&tasks, &expected})
+        for (const TaskRecord& task : *records)
+            if (task.component.isEmpty() || std::find(uids.begin(), uids.end(), task.uid) == uids.end())
+                throw StoreError(QStringLiteral("%1: the task %2 was not read from a calendar.").arg(action, task.uid));
+    const QDateTime now = m_now();
+    RestoreReport report;
+    write(action, [&] {
+        report = {};
+        QSqlDatabase db = database();
+        QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
         for (const QString& uid : uids) {
-            execSql(current, {uid}, action);
-            const std::optional<TaskRecord> old = current.next() ? std::optional(readTask(current.value(0).toString())) : std::nullopt;
-            current.finish();
-            const auto put = std::find_if(tasks.begin(), tasks.end(), [&](const TaskRecord& task) { return task.uid == uid; });
-            if (put != tasks.end())
-                putTaskRow(db, *put, old ? &*old : nullptr, now, action);
-            else if (old)
-                deleteTaskRow(db, uid, action);
+            const std::optional<QString> currentText = storedText(current, uid, action);
+            const std::optional<TaskRecord> old = currentText ? std::optional(readTask(*currentText)) : std::nullopt;
+            const TaskRecord* wanted = recordOf(tasks, uid);
+            const TaskRecord* left = recordOf(expected, uid);
+            if (currentText == (left ? std::optional(left->component) : std::nullopt)) {
+                if (wanted)
+                    putTaskRow(db, *wanted, old ? &*old : nullptr, now, action);
+                else if (old)
+                    deleteTaskRow(db, uid, action);
+                ++report.exact;
+                continue;
+            }
+            if (!old || !left || !wanted) {
+                ++report.left;
+                continue;
+            }
+            const MergedTask merged = mergeTasks(*left, *wanted, *old);
+            if (merged.clash) {
+                report.copies.push_back(conflictedCopy(wanted->component, now));
+                putTaskRow(db, report.copies.back(), nullptr, now, action);
+                ++report.left;
+            } else {
+                if (!sameProperties(merged.task, *old))
+                    putTaskRow(db, readTask(writeTask(merged.task, *currentText, now)), &*old, now, action);
+                ++report.merged;
+            }
         }
     });
+    return report;
 }
 
 std::vector<TaskRecord> CalendarStore::select(const QString& condition, const QVariantList& values) const

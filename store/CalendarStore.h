@@ -18,6 +18,23 @@ namespace tolmeca {
 
 class WriterLock;
 
+// What became of a change based on a version that may have been superseded.
+struct BasedWrite
+{
+    enum class Outcome { Written, Merged, Conflicted, Recreated };
+    Outcome outcome = Outcome::Written;
+    TaskRecord stored;              // the task as stored now
+    std::optional<TaskRecord> copy; // the change, kept apart where it clashed
+};
+
+struct RestoreReport
+{
+    int exact = 0;                // tasks put back as the step had them
+    int merged = 0;               // tasks changed since, with the step taken off
+    int left = 0;                 // tasks removed, made or changed since, left as they are
+    std::vector<TaskRecord> copies; // the step's versions that clashed with a later change
+};
+
 // The calendar file: an SQLite database of tasks, each kept as its iCalendar
 // text. Opening takes the calendar's lock file; one store writes at a time.
 // Every change is one transaction: it happens whole or, with a StoreError,
@@ -46,11 +63,23 @@ public:
     TaskRecord add(const TaskRecord& task);
     // Writes the task's fields onto the stored text of the task with its UID.
     TaskRecord update(const TaskRecord& task);
+    // A change made to the version of the task stored as `basedOn`, which
+    // another writer (a sync, another planner's undo) may have changed or
+    // removed since. Never written blindly over a later version: changes to
+    // different properties are merged, a clash leaves the stored version as
+    // it is and keeps the change as a conflicted copy, and a task removed
+    // meanwhile comes back with the change.
+    BasedWrite update(const TaskRecord& task, const QString& basedOn);
     void remove(const QString& uid);
-    // Puts back tasks exactly as they were read, stored text and all: the
-    // tasks with these UIDs become `tasks`, and those of them not among
-    // `tasks` go. All of it in one transaction, as an undo needs.
-    void restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks);
+    // An undo or a redo, in one transaction: the tasks with these UIDs become
+    // `tasks`, stored text and all, and those not among `tasks` go, where
+    // each is still as `expected` (the other side of the step) has it. A
+    // task changed since has the step taken off it property by property (a
+    // clash keeps it as it is, with the step's version as a conflicted
+    // copy); one removed since stays removed, and one changed or made since
+    // is not removed.
+    RestoreReport restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks,
+                          const std::vector<TaskRecord>& expected);
 
     std::optional<TaskRecord> find(const QString& uid) const;
     std::vector<TaskRecord> all() const;

@@ -65,6 +65,10 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
      queueTrigger(QStringLiteral("tasks_added_for_sync"), QStringLiteral("INSERT"), QStringLiteral("new")),
      queueTrigger(QStringLiteral("tasks_changed_for_sync"), QStringLiteral("UPDATE"), QStringLiteral("new")),
      queueTrigger(QStringLiteral("tasks_removed_for_sync"), QStringLiteral("DELETE"), QStringLiteral("old"))},
+    // The text each item had when this calendar and the server last agreed
+    // on it: the base against which a change on each side is merged.
+    // Items synced before have none until their next exchange.
+    {QStringLiteral("ALTER TABLE sync_items ADD COLUMN base TEXT")},
 }};
 
 StoreError damaged(const QString& path, const QString& detail)

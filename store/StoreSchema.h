@@ -7,7 +7,7 @@ namespace tolmeca {
 
 // The layout of the calendar database; a file written by a later layout is
 // never opened, an earlier one is brought forward.
-constexpr int SchemaVersion = 4;
+constexpr int SchemaVersion = 5;
 
 // Refuses, without opening it as a database, a file that is not SQLite.
 void refuseNonSqliteFile(const QString& path);

@@ -297,7 +297,9 @@ private:
                 ++m_report.unreadable;
             return false;
         }
-        m_report.conflicts += m_state.takeServerVersion(path, etag, server) ? 1 : 0;
+        const SyncState::Taken taken = m_state.takeServerVersion(path, etag, server);
+        m_report.conflicts += taken == SyncState::Taken::Conflicted ? 1 : 0;
+        m_report.merged += taken == SyncState::Taken::Merged ? 1 : 0;
         ++m_report.received;
         return true;
     }
@@ -351,9 +353,9 @@ private:
         const HttpAnswer answer = m_client.send("PUT", urlOf(m_collection, path), text->toUtf8(), headers);
         if (answer.ok()) {
             if (answer.etag.isEmpty())
-                confirmSent(change, path);
+                confirmSent(change, path, *text);
             else
-                m_state.markSent(change, path, etagText(answer.etag));
+                m_state.markSent(change, path, etagText(answer.etag), *text);
             ++m_report.sent;
         } else if (answer.status == 412) {
             takeCurrent(path, change, name);
@@ -366,7 +368,7 @@ private:
 
     // A server that stored a task without telling its ETag may have changed
     // what it stored: its own version, read back, becomes the stored one.
-    void confirmSent(const SyncState::Change& change, const QString& path)
+    void confirmSent(const SyncState::Change& change, const QString& path, const QString& sent)
     {
         const HttpAnswer answer = m_client.send("GET", urlOf(m_collection, path));
         std::optional<TaskRecord> server;
@@ -376,7 +378,7 @@ private:
             } catch (const StoreError&) {
             }
         }
-        m_state.markSent(change, path, server ? etagText(answer.etag) : QStringLiteral(""), server ? &*server : nullptr);
+        m_state.markSent(change, path, server ? etagText(answer.etag) : QStringLiteral(""), sent, server ? &*server : nullptr);
     }
 
     // A refusal of one task is counted and the sync goes on with the rest;

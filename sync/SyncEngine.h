@@ -17,6 +17,7 @@ struct SyncReport
     int removedHere = 0;  // removed here because the server no longer has them
     int removedThere = 0; // removals sent to the server
     int conflicts = 0;    // local changes kept as conflicted copies
+    int merged = 0;       // changed both here and there, each in other properties: both kept
     int unreadable = 0;   // server items that are no events: to-dos, journal entries
     QStringList unusable; // server items whose event cannot be used, as "name: why"; left on the server
     QStringList notReceived; // server items that could not be fetched, as "name: why"; asked for again next time

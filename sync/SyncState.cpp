@@ -1,9 +1,9 @@
 #include "SyncState.h"
 
-#include "IcsDocument.h"
 #include "SqlSupport.h"
 #include "StoreError.h"
 #include "TaskMapping.h"
+#include "TaskMerge.h"
 #include "TaskRows.h"
 
 #include <QAtomicInt>
@@ -25,32 +25,6 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("tolmeca-sync-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-bool sameTask(const TaskRecord& a, const TaskRecord& b)
-{
-    return a.start.toSecsSinceEpoch() == b.start.toSecsSinceEpoch() && a.finish.toSecsSinceEpoch() == b.finish.toSecsSinceEpoch()
-           && a.description == b.description && a.place == b.place && a.notes == b.notes && a.remindEvery == b.remindEvery
-           && a.isPrivate == b.isPrivate && a.type == b.type && a.state == b.state && a.priority == b.priority;
-}
-
-// The local version of a task under a new UID, marked so the user sees
-// which of the two to keep.
-TaskRecord conflictedCopy(const QString& localText)
-{
-    IcsComponent calendar = parseCalendar(localText);
-    const QString uid = newTaskUid();
-    for (IcsComponent& child : calendar.children) {
-        if (child.name != u"VEVENT")
-            continue;
-        child.removeProperties(QStringLiteral("UID"));
-        child.properties.insert(child.properties.begin(), makeProperty(QStringLiteral("UID:") + uid));
-    }
-    const QString text = calendar.toText();
-    TaskRecord copy = readTask(text);
-    copy.description = copy.description.isEmpty() ? QStringLiteral("(conflicted copy)")
-                                                  : copy.description + QStringLiteral(" (conflicted copy)");
-    return readTask(writeTask(copy, text, QDateTime::currentDateTimeUtc()));
 }
 
 } // namespace
@@ -176,26 +150,41 @@ std::optional<QString> SyncState::taskText(const QString& uid) const
     return query.value(0).toString();
 }
 
-bool SyncState::takeServerVersion(const QString& href, const QString& etag, const TaskRecord& server)
+SyncState::Taken SyncState::takeServerVersion(const QString& href, const QString& etag, const TaskRecord& server)
 {
-    bool conflict = false;
+    Taken taken = Taken::Replaced;
     write([&](QSqlDatabase& db) {
-        QSqlQuery local = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {server.uid}, WriteAction);
+        QSqlQuery local = runSql(db, QStringLiteral("SELECT t.component, i.base FROM tasks t LEFT JOIN sync_items i ON i.uid = t.uid"
+                                                    " WHERE t.uid = ?"),
+                                 {server.uid}, WriteAction);
         const std::optional<QString> localText = local.next() ? std::optional(local.value(0).toString()) : std::nullopt;
+        const QString base = localText ? local.value(1).toString() : QString();
         local.finish();
         const std::optional<TaskRecord> old = localText ? std::optional(readTask(*localText)) : std::nullopt;
         const bool changedHere = runSql(db, QStringLiteral("SELECT 1 FROM sync_changes WHERE uid = ?"), {server.uid}, WriteAction).next();
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        if (old && changedHere && !sameTask(*old, server)) {
-            putTaskRow(db, conflictedCopy(*localText), nullptr, now, WriteAction);
-            conflict = true;
+        TaskRecord stored = server;
+        bool stillToSend = false;
+        if (old && changedHere && !sameProperties(*old, server)) {
+            const std::optional<MergedTask> merged = base.isEmpty() ? std::nullopt : std::optional(mergeTasks(readTask(base), *old, server));
+            if (merged && !merged->clash) {
+                taken = Taken::Merged;
+                stillToSend = !sameProperties(merged->task, server);
+                if (stillToSend)
+                    stored = readTask(writeTask(merged->task, server.component, now));
+            } else {
+                putTaskRow(db, conflictedCopy(*localText, now), nullptr, now, WriteAction);
+                taken = Taken::Conflicted;
+            }
         }
-        putTaskRow(db, server, old ? &*old : nullptr, now, WriteAction);
+        putTaskRow(db, stored, old ? &*old : nullptr, now, WriteAction);
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE href = ? OR uid = ?"), {href, server.uid}, WriteAction);
-        runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag) VALUES (?, ?, ?)"), {server.uid, href, etag}, WriteAction);
-        runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ?"), {server.uid}, WriteAction);
+        runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag, base) VALUES (?, ?, ?, ?)"),
+               {server.uid, href, etag, server.component}, WriteAction);
+        if (!stillToSend)
+            runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ?"), {server.uid}, WriteAction);
     });
-    return conflict;
+    return taken;
 }
 
 bool SyncState::takeServerRemoval(const QString& href)
@@ -217,11 +206,13 @@ bool SyncState::takeServerRemoval(const QString& href)
     return removed;
 }
 
-void SyncState::markSent(const Change& change, const QString& href, const QString& etag, const TaskRecord* server)
+void SyncState::markSent(const Change& change, const QString& href, const QString& etag, const QString& sent, const TaskRecord* server)
 {
     write([&](QSqlDatabase& db) {
+        const QString base = server && server->uid == change.uid ? server->component : sent;
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE href = ? OR uid = ?"), {href, change.uid}, WriteAction);
-        runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag) VALUES (?, ?, ?)"), {change.uid, href, etag}, WriteAction);
+        runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag, base) VALUES (?, ?, ?, ?)"), {change.uid, href, etag, base},
+               WriteAction);
         const bool settled =
             runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ? AND version = ?"), {change.uid, change.version}, WriteAction)
                 .numRowsAffected()

@@ -49,10 +49,13 @@ public:
     int changeCount() const;
     std::optional<QString> taskText(const QString& uid) const;
 
-    // Stores the server's version of a task in place of the local one.
-    // Returns true when the local one had changed too: it is then kept as a
-    // new task whose description ends in "(conflicted copy)".
-    bool takeServerVersion(const QString& href, const QString& etag, const TaskRecord& server);
+    enum class Taken { Replaced, Merged, Conflicted };
+    // Stores the server's version of a task in place of the local one. When
+    // the local one changed too, the two changes are merged against the
+    // version both last agreed on (and the merge goes to the server next);
+    // where they clash, or that version is not known, the local one is kept
+    // as a new task whose description ends in "(conflicted copy)".
+    Taken takeServerVersion(const QString& href, const QString& etag, const TaskRecord& server);
     // The server no longer has `href`. Removes its task here, unless the
     // task changed here since, which then goes to the server as a new one.
     // Returns whether a task was removed.
@@ -60,7 +63,9 @@ public:
     // The change reached the server, which now holds the task at href: as
     // sent, or as `server` when the server said it stored another version
     // (which then replaces the local one unless the task changed here since).
-    void markSent(const Change& change, const QString& href, const QString& etag, const TaskRecord* server = nullptr);
+    // `sent` is the text that was sent.
+    void markSent(const Change& change, const QString& href, const QString& etag, const QString& sent,
+                  const TaskRecord* server = nullptr);
     // The task's removal reached the server.
     void markRemovedThere(const Change& change);
     // The server lost the task; it is sent as a new one.

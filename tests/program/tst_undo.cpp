@@ -88,6 +88,8 @@ private slots:
     void undoAndRedoEachKind();
     void newChangeDropsTheRedo();
     void failedUndoKeepsTheHistory();
+    void changeOnAPulledVersion_data();
+    void changeOnAPulledVersion();
     void randomChangesUndoneAndRedone_data();
     void randomChangesUndoneAndRedone();
 
@@ -316,6 +318,71 @@ void UndoTest::failedUndoKeepsTheHistory()
     QCOMPARE(Records(m_calendar->Store()), moved);
     UndoAction()->trigger();
     QCOMPARE(Shown(Daily()), (QStringList{"Review 13:00-14:00", "Standup 09:00-09:45"}));
+}
+
+void UndoTest::changeOnAPulledVersion_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("pulled");
+    QTest::addColumn<bool>("clash");
+    QTest::newRow("dialog, place pulled") << "Update" << "place" << false;
+    QTest::newRow("drag, place pulled") << "Move" << "place" << false;
+    QTest::newRow("Alt+Down, place pulled") << "Key move" << "place" << false;
+    QTest::newRow("Alt+Shift+Down, place pulled") << "Resize" << "place" << false;
+    QTest::newRow("dialog, description pulled") << "Update" << "description" << true;
+    QTest::newRow("drag, times pulled") << "Move" << "times" << true;
+}
+
+// A sync stored a later version of a task while the planners still showed
+// the one before: a change made on the planner's copy, and its undo, keep
+// what the sync brought; where both changed the same detail, the user's
+// version becomes a conflicted copy and the user is told.
+void UndoTest::changeOnAPulledVersion()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, pulled);
+    QFETCH(bool, clash);
+    Open();
+    tolmeca::CalendarStore& store = m_calendar->Store();
+    const std::vector<tolmeca::TaskRecord> before = store.all();
+    const tolmeca::TaskRecord standup =
+        *std::find_if(before.begin(), before.end(), [](const tolmeca::TaskRecord& r) { return r.description == u"Standup"; });
+    tolmeca::TaskRecord later = standup;
+    if (pulled == u"place")
+        later.place = QStringLiteral("Room 4");
+    else if (pulled == u"description")
+        later.description = QStringLiteral("Standup with Ana");
+    else {
+        later.start = later.start.addSecs(3600);
+        later.finish = later.finish.addSecs(3600);
+    }
+    later = store.update(later);
+
+    Change(kind);
+    const std::vector<tolmeca::TaskRecord> after = store.all();
+    const tolmeca::TaskRecord now = *store.find(standup.uid);
+    if (clash) {
+        QCOMPARE(after.size(), std::size_t(3));
+        QCOMPARE(now.description, later.description);
+        QCOMPARE(now.start, later.start);
+        QTRY_COMPARE(m_messages->Texts().size(), 1);
+        QVERIFY2(m_messages->Texts().front().contains(QStringLiteral("(conflicted copy)")), qPrintable(m_messages->Texts().front()));
+        VerifyPlannersShowStore();
+        return;
+    }
+    QCOMPARE(after.size(), std::size_t(2));
+    QCOMPARE(now.place, QStringLiteral("Room 4"));
+    QVERIFY(now.start != standup.start || now.finish != standup.finish || now.description != standup.description);
+    VerifyPlannersShowStore();
+
+    QTest::keyClick(Daily(), Qt::Key_Z, Qt::ControlModifier);
+    const tolmeca::TaskRecord undone = *store.find(standup.uid);
+    QCOMPARE(undone.place, QStringLiteral("Room 4"));
+    QCOMPARE(undone.start, standup.start);
+    QCOMPARE(undone.finish, standup.finish);
+    QCOMPARE(undone.description, standup.description);
+    VerifyPlannersShowStore();
+    QCOMPARE(m_messages->Texts(), QStringList{});
 }
 
 void UndoTest::VerifyPlannersShowStore() const

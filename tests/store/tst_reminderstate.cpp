@@ -175,22 +175,20 @@ void TestReminderState::restoreKeepsReminders_data()
     // Undoing a change puts back the text the task had before it.
     QTest::newRow("delete undone: from now") << Restore([](CalendarStore& store, const TaskRecord& task) {
         store.remove(task.uid);
-        store.restore({task.uid}, {task});
+        store.restore({task.uid}, {task}, {});
     }) << QStringList{"Stand-up 09:30 -"};
     QTest::newRow("reminders off undone: from now") << Restore([](CalendarStore& store, const TaskRecord& task) {
         TaskRecord off = task;
         off.remindEvery = 0;
-        store.update(off);
-        store.restore({task.uid}, {task});
+        store.restore({task.uid}, {task}, {store.update(off)});
     }) << QStringList{"Stand-up 09:30 -"};
     QTest::newRow("rename undone: state kept") << Restore([](CalendarStore& store, const TaskRecord& task) {
         TaskRecord renamed = task;
         renamed.description = QStringLiteral("Renamed");
-        store.update(renamed);
-        store.restore({task.uid}, {task});
+        store.restore({task.uid}, {task}, {store.update(renamed)});
     }) << QStringList{"Stand-up 09:05 09:10"};
     QTest::newRow("adding undone: gone") << Restore([](CalendarStore& store, const TaskRecord& task) {
-        store.restore({task.uid}, {});
+        store.restore({task.uid}, {}, {task});
     }) << QStringList{};
 }
 

@@ -99,6 +99,8 @@ private slots:
     void sameCollectionElsewhereMakesNoConflicts();
     void syncedTasksRemind();
     void listingCutShortIsReadToItsEnd();
+    void changesToOtherPropertiesMerge_data();
+    void changesToOtherPropertiesMerge();
 
 private:
     SyncReport sync(CalendarStore& store, const QUrl& url = {});
@@ -778,6 +780,49 @@ void TestCalDavSync::listingCutShortIsReadToItsEnd()
     QCOMPARE(report.received, 1);
     QCOMPARE(descriptions(*m_a), QStringList({QStringLiteral("Alpha, changed"), QStringLiteral("Beta")}));
     QCOMPARE(SyncState(m_a->path()).value(QStringLiteral("token")), QStringLiteral("t2"));
+}
+
+void TestCalDavSync::changesToOtherPropertiesMerge_data()
+{
+    conflictKeepsBothVersions_data();
+}
+
+// A colleague moved the task while it got a place here: both changes stay,
+// on both sides, and no conflicted copy is made.
+void TestCalDavSync::changesToOtherPropertiesMerge()
+{
+    QFETCH(bool, serverChangesBetweenFetchAndSend);
+    const TaskRecord shared = m_a->add(makeTask(QStringLiteral("Review"), "2026-03-02 09:00", "2026-03-02 10:00"));
+    sync(*m_a);
+    sync(*m_b);
+
+    TaskRecord onA = *m_a->find(shared.uid);
+    onA.start = local("2026-03-02 11:00");
+    onA.finish = local("2026-03-02 12:00");
+    m_a->update(onA);
+    TaskRecord onB = *m_b->find(shared.uid);
+    onB.place = QStringLiteral("Room 4");
+    m_b->update(onB);
+    sync(*m_a);
+    if (serverChangesBetweenFetchAndSend) {
+        QByteArray listing;
+        QCOMPARE(m_server->curl("REPORT", m_calendar, syncCollectionBody({}), &listing,
+                                {QStringLiteral("Depth: 1"), QStringLiteral("Content-Type: application/xml")}),
+                 207);
+        execOn(m_b->path(), QStringLiteral("UPDATE sync_state SET value = '%1' WHERE name = 'token'").arg(parseMultistatus(listing).syncToken));
+    }
+
+    const SyncReport report = sync(*m_b);
+    QCOMPARE(report.conflicts, 0);
+    QCOMPARE(report.merged, 1);
+    QCOMPARE(report.waiting, 0);
+    QCOMPARE(m_b->count(), 1);
+    sync(*m_a);
+    for (CalendarStore* store : {m_a.get(), m_b.get()}) {
+        const TaskRecord merged = *store->find(shared.uid);
+        QCOMPARE(merged.start, local("2026-03-02 11:00"));
+        QCOMPARE(merged.place, QStringLiteral("Room 4"));
+    }
 }
 
 TOLMECA_STORE_TEST_MAIN(TestCalDavSync)

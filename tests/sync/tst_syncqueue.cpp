@@ -98,6 +98,7 @@ void TestSyncQueue::sendWhileTaskChanges()
     SyncState state(m_path);
     const std::vector<SyncState::Change> read = state.changes();
     QCOMPARE(read.size(), std::size_t(1));
+    const QString sent = task.component;
 
     for (const QString& step : duringSend.split(u' ', Qt::SkipEmptyParts)) {
         if (step == u"update") {
@@ -107,7 +108,7 @@ void TestSyncQueue::sendWhileTaskChanges()
             store.remove(task.uid);
         }
     }
-    state.markSent(read.front(), QStringLiteral("/cal/review.ics"), QStringLiteral("\"1\""));
+    state.markSent(read.front(), QStringLiteral("/cal/review.ics"), QStringLiteral("\"1\""), sent);
 
     QCOMPARE(queuedUids(state), stillQueued ? QStringList{task.uid} : QStringList{});
     QCOMPARE(state.changeCount(), stillQueued ? 1 : 0);
@@ -161,7 +162,7 @@ void TestSyncQueue::olderLayoutKeepsQueuedChanges()
                                       " INSERT OR REPLACE INTO sync_changes (uid) VALUES (new.uid); END"),
                        QStringLiteral("CREATE TRIGGER tasks_removed_for_sync AFTER DELETE ON tasks BEGIN"
                                       " INSERT OR REPLACE INTO sync_changes (uid) VALUES (old.uid); END"),
-                       QStringLiteral("PRAGMA user_version = 3")});
+                       QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"), QStringLiteral("PRAGMA user_version = 3")});
 
     CalendarStore store(m_path);
     SyncState state(m_path);
