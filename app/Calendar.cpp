@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace tolmeca {
@@ -83,6 +84,54 @@ void TCalendar::Stored(const QString& verb, const QString& description, std::vec
 void TCalendar::Reload(const QDateTime& from, const QDateTime& to)
 {
     Show(m_store->range(from, to));
+}
+
+void TCalendar::Refresh()
+{
+    const std::vector<tolmeca::TaskRecord> records = m_store->all();
+    QHash<QString, const tolmeca::TaskRecord*> stored;
+    for (const tolmeca::TaskRecord& record : records)
+        stored.insert(record.uid, &record);
+    for (TPlanner* view : m_views) {
+        if (!view)
+            continue;
+        QSet<QString> held;
+        std::vector<TKaTaskObject*> gone;
+        bool changed = false;
+        for (const auto& item : view->Items().List()) {
+            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+            held.insert(copy->Uid);
+            const tolmeca::TaskRecord* record = stored.value(copy->Uid);
+            if (!record) {
+                if (copy->OnChangedElsewhere)
+                    copy->OnChangedElsewhere(true);
+                else
+                    gone.push_back(copy);
+            } else if (record->component != copy->StoredText) {
+                TaskFromRecord(*copy, *record, ScaleOf(view));
+                ClearTaskItemPoints(*item);
+                changed = true;
+                if (copy->OnChangedElsewhere)
+                    copy->OnChangedElsewhere(false);
+            }
+        }
+        for (TKaTaskObject* copy : gone) {
+            // Already gone from the store: the copy only leaves its planner.
+            copy->Calendar = nullptr;
+            view->Items().DeleteTask(copy);
+        }
+        std::vector<std::unique_ptr<TTaskObject>> added;
+        for (const tolmeca::TaskRecord& record : records)
+            if (!held.contains(record.uid))
+                added.push_back(MakeTask(view, record));
+        if (!added.empty())
+            view->Items().AddTasks(std::move(added));
+        if (changed) {
+            view->Items().TasksChanged();
+            Rearrange(view);
+        }
+    }
+    Changed();
 }
 
 void TCalendar::Show(const std::vector<tolmeca::TaskRecord>& records)

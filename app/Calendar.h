@@ -42,6 +42,9 @@ public:
     void Reload();
     // The same for the tasks that touch [from, to) only.
     void Reload(const QDateTime& from, const QDateTime& to);
+    // Every planner shows what another writer (a sync) stored, keeping the
+    // copies that did not change, and the one a dialog edits, which is told.
+    void Refresh();
 
     // A new task for `view` that is stored once its Insert agrees.
     std::unique_ptr<TKaTaskObject> NewTask(TPlanner* view);

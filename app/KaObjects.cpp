@@ -1,11 +1,14 @@
 #include "KaObjects.h"
 
+#include "Application.h"
 #include "Bitmaps.h"
 #include "Calendar.h"
 #include "Canvas.h"
+#include "Planner.h"
 #include "TaskFrm.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace tolmeca {
 
@@ -104,8 +107,14 @@ bool TKaTaskObject::Insert()
 
 bool TKaTaskObject::Update()
 {
-    if (!EditTask(*this))
+    bool removedElsewhere = false;
+    if (!EditTask(*this, &removedElsewhere)) {
+        // The copy of a task a sync removed while the dialog was open goes
+        // once the dialog has closed and its planner is done with it.
+        if (removedElsewhere && Calendar && View)
+            QTimer::singleShot(0, View, [calendar = Calendar] { HandleErrors([calendar] { calendar->Refresh(); }); });
         return false;
+    }
     if (Calendar)
         Calendar->Update(*this);
     return true;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QPainter;
 class QPixmap;
@@ -67,6 +68,9 @@ public:
     // The stored text this copy was read from: the version its edits are
     // based on, so that none is written over a later one.
     QString StoredText;
+    // Set while a dialog edits this copy: told when a sync stored another
+    // version of the task, or removed it, meanwhile.
+    std::function<void(bool removed)> OnChangedElsewhere;
 };
 
 // Everything the task dialog edits, from one task onto another; the times,

@@ -13,6 +13,8 @@
 #include "TypeItemDelegate.h"
 
 #include <QPainter>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <memory>
 
 namespace tolmeca {
@@ -55,7 +57,10 @@ void TTaskForm::FillLists()
 
 void TTaskForm::LoadTask(const TKaTaskObject& Task)
 {
-    FillLists();
+    if (m_ui->TypeCbx->count() == 0)
+        FillLists();
+    m_basedOn = Task.StoredText;
+    m_loadedTimes = Task.Stored;
     m_ui->StartTimeEdit->SetText(TimeToStr(Task.Start));
     m_ui->StartDateEdit->setDate(ToQDate(Task.Start));
     m_ui->EndTimeEdit->SetText(TimeToStr(Task.Finish));
@@ -97,6 +102,36 @@ void TTaskForm::SaveTask(TKaTaskObject& Task)
     Task.Priority = static_cast<std::uint8_t>(m_ui->PriorityCbx->currentIndex());
     Task.TaskType = static_cast<std::uint8_t>(m_ui->TypeCbx->currentIndex());
     Task.State = static_cast<std::uint8_t>(m_ui->StatusCbx->currentIndex());
+    Task.Stored = m_loadedTimes;
+    Task.StoredText = m_basedOn;
+}
+
+void TTaskForm::ChangedElsewhere(const TKaTaskObject& Task, bool removed)
+{
+    if (m_notice)
+        m_notice->close();
+    if (removed) {
+        m_removedElsewhere = true;
+        m_notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Task deleted elsewhere"),
+                                   QStringLiteral("This task was deleted elsewhere (by a sync) while you edited it.\n\n"
+                                                  "OK keeps it, with your entries; Cancel lets it go."),
+                                   QMessageBox::Ok, this);
+    } else {
+        m_removedElsewhere = false;
+        m_notice = new QMessageBox(QMessageBox::Question, QStringLiteral("Task changed elsewhere"),
+                                   QStringLiteral("This task was changed elsewhere (by a sync) while you edited it.\n\n"
+                                                  "Take the new version, or keep editing? What you changed then goes onto the new "
+                                                  "version; where you both changed the same detail, yours becomes a conflicted copy."),
+                                   QMessageBox::NoButton, this);
+        QPushButton* take = m_notice->addButton(QStringLiteral("&Take the new version"), QMessageBox::AcceptRole);
+        m_notice->setDefaultButton(m_notice->addButton(QStringLiteral("&Keep editing"), QMessageBox::RejectRole));
+        connect(m_notice, &QMessageBox::finished, this, [this, take, &Task] {
+            if (m_notice && m_notice->clickedButton() == take)
+                LoadTask(Task);
+        });
+    }
+    m_notice->setAttribute(Qt::WA_DeleteOnClose);
+    m_notice->open();
 }
 
 void TTaskForm::UpdateReminderControls()
@@ -193,13 +228,17 @@ void TTaskForm::TypeCbxDrawItem(QPainter& canvas, int Index, const QRect& Rect, 
         DrawFocusRect(canvas, Rect);
 }
 
-bool EditTask(TKaTaskObject& task)
+bool EditTask(TKaTaskObject& task, bool* removedElsewhere)
 {
     const auto form = std::make_unique<TTaskForm>();
     form->LoadTask(task);
+    task.OnChangedElsewhere = [&task, dialog = form.get()](bool removed) { dialog->ChangedElsewhere(task, removed); };
+    const auto forget = qScopeGuard([&task] { task.OnChangedElsewhere = nullptr; });
     const bool result = form->exec() == QDialog::Accepted;
     if (result)
         form->SaveTask(task);
+    if (removedElsewhere)
+        *removedElsewhere = form->RemovedElsewhere();
     return result;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "DateTime.h"
+#include "KaObjects.h"
 
 #include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <memory>
 
 class QPainter;
@@ -13,8 +16,6 @@ class TTaskForm;
 }
 
 namespace tolmeca {
-
-class TKaTaskObject;
 
 // The modal dialog in which a detailed task is completed or changed. It will
 // not close with OK while the start lies after the finish.
@@ -27,7 +28,13 @@ public:
 
     void FillLists();
     void LoadTask(const TKaTaskObject& Task);
+    // The entries go onto the task as a change to the version it had when it
+    // was loaded (or taken again), whatever the task holds by now.
     void SaveTask(TKaTaskObject& Task);
+    // The task being edited was changed or removed elsewhere (by a sync):
+    // the dialog says so and offers to take the new version.
+    void ChangedElsewhere(const TKaTaskObject& Task, bool removed);
+    bool RemovedElsewhere() const { return m_removedElsewhere; }
     void UpdateReminderControls();
 
     void ReminderChkClick();
@@ -47,10 +54,15 @@ private:
     TDateTime FinishDateTime() const;
 
     int m_modalResult = 0;
+    QString m_basedOn;
+    TStoredTimes m_loadedTimes;
+    bool m_removedElsewhere = false;
+    QPointer<QMessageBox> m_notice;
 };
 
 // Loads the task into a new dialog, shows it modally and stores the entries
-// on OK; returns whether OK was chosen.
-bool EditTask(TKaTaskObject& task);
+// on OK; returns whether OK was chosen. `removedElsewhere`, when given, tells
+// whether a sync removed the task while the dialog was open.
+bool EditTask(TKaTaskObject& task, bool* removedElsewhere = nullptr);
 
 } // namespace tolmeca

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -90,6 +91,8 @@ private slots:
     void failedUndoKeepsTheHistory();
     void changeOnAPulledVersion_data();
     void changeOnAPulledVersion();
+    void pulledChangeShowsWhileEditing_data();
+    void pulledChangeShowsWhileEditing();
     void randomChangesUndoneAndRedone_data();
     void randomChangesUndoneAndRedone();
 
@@ -381,6 +384,80 @@ void UndoTest::changeOnAPulledVersion()
     QCOMPARE(undone.start, standup.start);
     QCOMPARE(undone.finish, standup.finish);
     QCOMPARE(undone.description, standup.description);
+    VerifyPlannersShowStore();
+    QCOMPARE(m_messages->Texts(), QStringList{});
+}
+
+void UndoTest::pulledChangeShowsWhileEditing_data()
+{
+    QTest::addColumn<QString>("pulled");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("changed, new version taken") << "place" << "&Take the new version" << "OKBtn" << "Room 4";
+    QTest::newRow("changed, kept editing") << "place" << "&Keep editing" << "OKBtn" << "Room 4";
+    QTest::newRow("changed, cancelled") << "place" << "&Keep editing" << "CancelBtn" << "Room 4";
+    QTest::newRow("deleted, kept with the entries") << "removed" << "OK" << "OKBtn" << "";
+    QTest::newRow("deleted, let go") << "removed" << "OK" << "CancelBtn" << "";
+}
+
+// A sync stores another version of the task a dialog edits: the planners
+// show it at once, the dialog says so, and whatever the user answers, OK
+// keeps both the sync's change and the user's entries.
+void UndoTest::pulledChangeShowsWhileEditing()
+{
+    QFETCH(QString, pulled);
+    QFETCH(QString, answer);
+    QFETCH(QString, button);
+    QFETCH(QString, place);
+    Open();
+    tolmeca::CalendarStore& store = m_calendar->Store();
+    const std::vector<tolmeca::TaskRecord> before = store.all();
+    const tolmeca::TaskRecord standup =
+        *std::find_if(before.begin(), before.end(), [](const tolmeca::TaskRecord& r) { return r.description == u"Standup"; });
+    bool ran = false;
+    WhenModalOpens<TTaskForm>(
+        [&](TTaskForm& dialog) {
+            Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Stand & sync"));
+            if (pulled == u"removed") {
+                store.remove(standup.uid);
+            } else {
+                tolmeca::TaskRecord later = standup;
+                later.place = QStringLiteral("Room 4");
+                store.update(later);
+            }
+            m_calendar->Refresh();
+            if (pulled != u"removed")
+                VerifyPlannersShowStore();
+            auto* notice = dialog.findChild<QMessageBox*>();
+            QVERIFY(notice && notice->isVisible());
+            QPushButton* choice = nullptr;
+            for (QAbstractButton* each : notice->buttons())
+                if (each->text() == answer)
+                    choice = qobject_cast<QPushButton*>(each);
+            QVERIFY(choice);
+            QTest::mouseClick(choice, Qt::LeftButton);
+            const bool taken = answer == u"&Take the new version";
+            QCOMPARE(Child<QLineEdit>(dialog, "WhereEdit")->text(), taken ? QStringLiteral("Room 4") : QString());
+            QCOMPARE(Child<QLineEdit>(dialog, "DescEdit")->text(), taken ? QStringLiteral("Standup") : QStringLiteral("Stand & sync"));
+            Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Stand & sync"));
+            QTest::mouseClick(Child<QPushButton>(dialog, button.toLatin1()), Qt::LeftButton);
+        },
+        &ran);
+    QTest::mouseClick(Box(QStringLiteral("Standup")), Qt::LeftButton);
+    QTest::keyClick(Daily(), Qt::Key_Return);
+    QVERIFY(ran);
+    QCoreApplication::processEvents();
+
+    const std::optional<tolmeca::TaskRecord> now = store.find(standup.uid);
+    if (pulled == u"removed" && button == u"CancelBtn") {
+        QVERIFY(!now);
+    } else {
+        QVERIFY(now);
+        QCOMPARE(now->place, place);
+        QCOMPARE(now->description, button == u"OKBtn" ? QStringLiteral("Stand & sync") : QStringLiteral("Standup"));
+    }
+    QCOMPARE(store.count(), now ? 2 : 1);
     VerifyPlannersShowStore();
     QCOMPARE(m_messages->Texts(), QStringList{});
 }
