@@ -5,6 +5,7 @@
 #include "SyncEngine.h"
 #include "SyncError.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -28,15 +29,7 @@ struct Side
     std::vector<Step> steps;
 };
 
-// An edit of one property to a value no other edit writes.
-struct Edit
-{
-    int order = 0;
-    QString uid;
-    QString field; // "description", "place" or "notes"
-    QString value;
-    bool superseded = false; // overwritten by a later edit, an undo or a removal
-};
+const QStringList Fields{QStringLiteral("description"), QStringLiteral("place"), QStringLiteral("notes")};
 
 QString fieldOf(const TaskRecord& task, const QString& field)
 {
@@ -62,14 +55,14 @@ private slots:
 void TestTwoWriters::noEditIsLost_data()
 {
     QTest::addColumn<quint32>("seed");
-    for (quint32 seed : {11u, 2026u, 90210u})
+    for (quint32 seed : {11u, 2026u, 4711u, 90210u, 314159u})
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 
 // Two calendars and a server go through interleaved edits from stale
 // planner copies, removals, undos, syncs and server faults. At the end
-// every edit that nothing later overwrote is on both sides, in its task or
-// in a conflicted copy.
+// every edit that no side overwrote knowingly is on both sides, in its task
+// or in a conflicted copy.
 void TestTwoWriters::noEditIsLost()
 {
     QFETCH(quint32, seed);
@@ -98,12 +91,16 @@ void TestTwoWriters::noEditIsLost()
         sides[i].name = i == 0 ? QStringLiteral("A") : QStringLiteral("B");
         sides[i].store = std::make_unique<CalendarStore>(dir.filePath(sides[i].name + QStringLiteral(".sqlite")));
     }
-    std::vector<Edit> edits;
+    // Each edit writes a value no other edit writes; it must be found at the
+    // end unless a side overwrote it knowingly: an edit or an undo of that
+    // very property of the task holding it, or the removal of that task.
+    QHash<QString, QString> live; // value → property
     int order = 0;
-    const auto supersede = [&](const QString& uid, const QString& field) {
-        for (Edit& edit : edits)
-            if (edit.uid == uid && (field.isEmpty() || edit.field == field))
-                edit.superseded = true;
+    const auto overwritten = [&](const std::optional<TaskRecord>& before, const std::optional<TaskRecord>& after,
+                                 const QStringList& fields) {
+        for (const QString& field : fields)
+            if (before && (!after || fieldOf(*after, field) != fieldOf(*before, field)))
+                live.remove(fieldOf(*before, field));
     };
     const auto sync = [&](Side& side) {
         try {
@@ -123,7 +120,6 @@ void TestTwoWriters::noEditIsLost()
     for (Side& side : sides)
         side.shown = side.store->all();
 
-    const QStringList fields{QStringLiteral("description"), QStringLiteral("place"), QStringLiteral("notes")};
     for (int step = 0; step < 60; ++step) {
         Side& side = sides[random.bounded(2)];
         const int action = int(random.bounded(100));
@@ -131,17 +127,15 @@ void TestTwoWriters::noEditIsLost()
             // An edit from the planner's copy, whatever is stored by now.
             const TaskRecord& copy = side.shown[random.bounded(int(side.shown.size()))];
             TaskRecord mine = copy;
-            const QString field = fields[random.bounded(fields.size())];
+            const QString field = Fields[random.bounded(Fields.size())];
             const QString value = QStringLiteral("%1%2 %3").arg(side.name).arg(++order).arg(field);
             setField(mine, field, value);
             const std::optional<TaskRecord> before = side.store->find(copy.uid);
             const BasedWrite written = side.store->update(mine, copy.component);
-            if (written.copy) {
-                edits.push_back({order, written.copy->uid, field, value, false});
+            live.insert(value, field);
+            if (written.copy)
                 continue;
-            }
-            supersede(copy.uid, field);
-            edits.push_back({order, copy.uid, field, value, false});
+            overwritten(before, written.stored, {field});
             side.steps.push_back({copy.uid, field, before ? std::vector{*before} : std::vector<TaskRecord>{}, {written.stored}});
         } else if (action < 55 && !side.shown.empty()) {
             const QString uid = side.shown[random.bounded(int(side.shown.size()))].uid;
@@ -149,15 +143,16 @@ void TestTwoWriters::noEditIsLost()
             if (!stored)
                 continue;
             side.store->remove(uid);
-            supersede(uid, {});
+            overwritten(stored, std::nullopt, Fields);
             side.steps.push_back({uid, {}, {*stored}, {}});
         } else if (action < 65 && !side.steps.empty()) {
             // An undo takes its step off what is stored now.
             const Side::Step last = side.steps.back();
             side.steps.pop_back();
+            const std::optional<TaskRecord> before = side.store->find(last.uid);
             side.store->restore({last.uid}, last.before, last.after);
             if (!last.field.isEmpty())
-                supersede(last.uid, last.field);
+                overwritten(before, side.store->find(last.uid), {last.field});
         } else if (action < 90) {
             sync(side);
         } else {
@@ -171,14 +166,12 @@ void TestTwoWriters::noEditIsLost()
             sync(side);
     QCOMPARE(waitingSyncChanges(sides[0].store->path()), 0);
     QCOMPARE(waitingSyncChanges(sides[1].store->path()), 0);
-    for (const Edit& edit : edits) {
-        if (edit.superseded)
-            continue;
+    for (auto edit = live.cbegin(); edit != live.cend(); ++edit) {
         for (const Side& side : sides) {
             bool found = false;
             for (const TaskRecord& task : side.store->all())
-                found = found || fieldOf(task, edit.field) == edit.value;
-            QVERIFY2(found, qPrintable(QStringLiteral("%1 lost %2 = %3 of %4").arg(side.name, edit.field, edit.value, edit.uid)));
+                found = found || fieldOf(task, edit.value()) == edit.key();
+            QVERIFY2(found, qPrintable(QStringLiteral("%1 lost the edit \"%2\"").arg(side.name, edit.key())));
         }
     }
     QCOMPARE(uidsOf(sides[0].store->all()), uidsOf(sides[1].store->all()));
