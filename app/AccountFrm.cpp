@@ -50,6 +50,7 @@ void TAccountForm::LoadAccount(const SyncAccount& account)
     ServerEdit->setText(account.server.toString());
     UserEdit->setText(account.user);
     PasswordEdit->setText(account.password);
+    PasswordEdit->setModified(false);
     CalendarEdit->setText(account.calendar);
     m_trusted = account.trustedCertificates;
 }
@@ -63,6 +64,12 @@ SyncAccount TAccountForm::Account() const
     account.calendar = CalendarEdit->text().trimmed();
     account.trustedCertificates = m_trusted;
     return account;
+}
+
+void TAccountForm::OfferPassword(const QString& password)
+{
+    if (!PasswordEdit->isModified())
+        PasswordEdit->setText(password);
 }
 
 void TAccountForm::TestConnection()

@@ -26,6 +26,9 @@ public:
     // Asks the server for the calendar and says what came of it; a
     // certificate nobody vouches for is trusted only on the user's yes.
     void TestConnection();
+    // The password kept for the account, once the keyring gives it; what
+    // the user typed meanwhile stays.
+    void OfferPassword(const QString& password);
 
     QLineEdit* ServerEdit = nullptr;
     QLineEdit* UserEdit = nullptr;

@@ -252,16 +252,24 @@ void TMainForm::SyncNow1Click()
 void TMainForm::CalendarAccount1Click()
 {
     tolmeca::SyncAccount account = tolmeca::ReadSyncAccount(*m_settings);
-    if (!account.server.isEmpty())
-        account.password = m_vault->Read(tolmeca::PasswordKey(account)).value_or(QString());
     const auto form = std::make_unique<tolmeca::TAccountForm>(this);
     form->LoadAccount(account);
+    if (!account.server.isEmpty())
+        m_vault->Read(tolmeca::PasswordKey(account), form.get(), [form = form.get()](const std::optional<QString>& password) {
+            if (password)
+                form->OfferPassword(*password);
+        });
     if (form->exec() != QDialog::Accepted)
         return;
     account = form->Account();
     tolmeca::WriteSyncAccount(*m_settings, account);
-    if (!m_vault->Write(tolmeca::PasswordKey(account), account.password))
-        ShowMessage(m_vault->KeyringProblem());
+    // Empty when the keyring had not answered yet and nobody typed one: the
+    // kept password stays.
+    if (!account.password.isEmpty())
+        m_vault->Write(tolmeca::PasswordKey(account), account.password, this, [this](bool kept) {
+            if (!kept)
+                ShowMessage(m_vault->KeyringProblem());
+        });
     m_sync->AccountChanged();
 }
 

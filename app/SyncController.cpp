@@ -40,6 +40,11 @@ TSyncController::TSyncController(TCalendar& calendar, QSettings& settings, TPass
 TSyncController::~TSyncController()
 {
     m_calendar.OnStored = nullptr;
+    if (m_dialog) {
+        // Closing it must not answer it.
+        m_dialog->disconnect(this);
+        delete m_dialog;
+    }
     if (m_thread) {
         m_engine->cancel();
         m_thread->wait();
@@ -71,34 +76,57 @@ void TSyncController::SetState(const QString& state)
 
 void TSyncController::Begin(bool interactive)
 {
-    if (m_thread) {
+    if (m_phase != TPhase::Idle) {
         m_again = true;
-        m_interactive |= interactive;
+        m_againInteractive |= interactive;
         return;
     }
-    SyncAccount account = ReadSyncAccount(m_settings);
+    const SyncAccount account = ReadSyncAccount(m_settings);
     if (account.server.isEmpty())
         return;
-    std::optional<QString> password = m_vault.Read(PasswordKey(account));
-    if (!password) {
-        if (!interactive) {
-            SetState(QStringLiteral("Sync waits for the password: File > Sync now"));
-            return;
-        }
-        QString why = QStringLiteral("Password of %1 on %2:").arg(account.user, account.server.host());
-        if (!m_vault.KeyringProblem().isEmpty())
-            why = m_vault.KeyringProblem() + QStringLiteral("\n\n") + why;
-        bool ok = false;
-        const QString typed = QInputDialog::getText(m_window, QStringLiteral("Calendar password"), why, QLineEdit::Password, {}, &ok);
-        if (!ok) {
-            SetState(QStringLiteral("Sync waits for the password: File > Sync now"));
-            return;
-        }
-        m_vault.Write(PasswordKey(account), typed);
-        password = typed;
-    }
-    account.password = *password;
+    m_phase = TPhase::AskingPassword;
     m_interactive = interactive;
+    m_vault.Read(PasswordKey(account), this, [this, account](const std::optional<QString>& password) { PasswordRead(account, password); });
+}
+
+void TSyncController::PasswordRead(const SyncAccount& account, const std::optional<QString>& password)
+{
+    if (password) {
+        Run(account, *password);
+    } else if (m_interactive) {
+        AskPassword(account);
+    } else {
+        SetState(QStringLiteral("Sync waits for the password: File > Sync now"));
+        Finish();
+    }
+}
+
+void TSyncController::AskPassword(const SyncAccount& account)
+{
+    QString why = QStringLiteral("Password of %1 on %2:").arg(account.user, account.server.host());
+    if (!m_vault.KeyringProblem().isEmpty())
+        why = m_vault.KeyringProblem() + QStringLiteral("\n\n") + why;
+    auto* dialog = new QInputDialog(m_window);
+    dialog->setWindowTitle(QStringLiteral("Calendar password"));
+    dialog->setLabelText(why);
+    dialog->setTextEchoMode(QLineEdit::Password);
+    connect(dialog, &QDialog::finished, this, [this, dialog, account](int result) {
+        if (result != QDialog::Accepted) {
+            SetState(QStringLiteral("Sync waits for the password: File > Sync now"));
+            Finish();
+            return;
+        }
+        const QString typed = dialog->textValue();
+        m_vault.Write(PasswordKey(account), typed);
+        Run(account, typed);
+    });
+    Open(dialog);
+}
+
+void TSyncController::Run(SyncAccount account, const QString& password)
+{
+    account.password = password;
+    m_phase = TPhase::Running;
     m_engine = std::make_unique<SyncEngine>(m_calendar.Store().path(), account);
     m_report.reset();
     m_error.reset();
@@ -133,26 +161,54 @@ void TSyncController::End()
         SetState(QStringLiteral("Offline: %1 waiting").arg(Changes(waitingSyncChanges(path))));
     } else if (m_error && m_error->kind() == SyncError::Kind::Untrusted && m_interactive) {
         SetState(QStringLiteral("Sync stopped: the server's certificate is not trusted"));
-        const auto answer = QMessageBox::question(
-            m_window, QStringLiteral("Untrusted certificate"),
-            m_error->message() + QStringLiteral("\n\nTrust this certificate from now on? Only say yes if the fingerprint is your server's."),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes) {
-            SyncAccount account = ReadSyncAccount(m_settings);
-            account.trustedCertificates << m_error->fingerprint();
-            WriteSyncAccount(m_settings, account);
-            m_again = true;
-        }
+        AskTrust(*m_error);
+        return;
     } else if (m_error && m_error->kind() == SyncError::Kind::Cancelled) {
         SetState({});
     } else {
         const QString why = m_error ? m_error->message() : m_otherError;
         SetState(QStringLiteral("Sync failed: %1 (%2 waiting)").arg(why, Changes(waitingSyncChanges(path))));
     }
-    if (m_again) {
-        m_again = false;
-        Begin(m_interactive);
-    }
+    Finish();
+}
+
+void TSyncController::AskTrust(const SyncError& error)
+{
+    m_phase = TPhase::AskingUser;
+    auto* box = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Untrusted certificate"),
+        error.message() + QStringLiteral("\n\nTrust this certificate from now on? Only say yes if the fingerprint is your server's."),
+        QMessageBox::Yes | QMessageBox::No, m_window);
+    box->setDefaultButton(QMessageBox::No);
+    connect(box, &QDialog::finished, this, [this, box, fingerprint = error.fingerprint()] {
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes) {
+            SyncAccount account = ReadSyncAccount(m_settings);
+            account.trustedCertificates << fingerprint;
+            WriteSyncAccount(m_settings, account);
+            m_again = true;
+            m_againInteractive = true;
+        }
+        Finish();
+    });
+    Open(box);
+}
+
+void TSyncController::Open(QDialog* dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog = dialog;
+    dialog->open();
+}
+
+void TSyncController::Finish()
+{
+    m_phase = TPhase::Idle;
+    if (!m_again)
+        return;
+    const bool interactive = m_againInteractive;
+    m_again = false;
+    m_againInteractive = false;
+    Begin(interactive);
 }
 
 void TSyncController::ReloadWhenFree()

@@ -153,7 +153,7 @@ void TestSyncWindow::accountDialogTestsAndKeepsNoPasswordInSettings()
     Child<QAction>(*m_form, "CalendarAccount1")->trigger();
     QVERIFY(ran);
     QCOMPARE(tested, QStringLiteral("Connected: the calendar \"ana/work\" at %1.").arg(m_calendarUrl.toString()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_sync->IsRunning(), false, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sync->Phase(), TSyncController::TPhase::Idle, 20000);
     QVERIFY2(m_form->SyncPanel()->text().startsWith(QStringLiteral("Synced ")), qPrintable(m_form->SyncPanel()->text()));
     QVERIFY(m_form->SyncPanel()->isVisible());
 
@@ -178,7 +178,7 @@ void TestSyncWindow::changesGoOutAndServerChangesShow()
     // A change made in the window goes out by itself shortly after.
     const TaskRecord made = m_calendar->Store().add(Task(QStringLiteral("Made here")));
     m_calendar->OnStored();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_sync->IsRunning() && waitingSyncChanges(m_calendar->Store().path()) == 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sync->Phase() == TSyncController::TPhase::Idle && waitingSyncChanges(m_calendar->Store().path()) == 0, 20000);
     QByteArray sent;
     QCOMPARE(m_server->curl("GET", m_calendarUrl.resolved(QUrl(made.uid + QStringLiteral(".ics"))), {}, &sent), 200);
     QVERIFY(sent.contains("SUMMARY:Made here"));
@@ -229,7 +229,7 @@ void TestSyncWindow::passwordAskedForWhenNotKept()
         },
         &ran);
     Child<QAction>(*m_form, "SyncNow1")->trigger();
-    QVERIFY(ran);
+    QTRY_VERIFY(ran);
     QVERIFY2(asked.contains(QStringLiteral("Password of ana on 127.0.0.1:")), qPrintable(asked));
     QVERIFY2(asked.contains(QStringLiteral("asks for it once per session")), qPrintable(asked));
     QTRY_VERIFY_WITH_TIMEOUT(m_form->SyncPanel()->text().startsWith(QStringLiteral("Synced ")), 20000);
