@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace tolmeca {
 
@@ -43,6 +46,8 @@ TAccountForm::TAccountForm(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(TestBtn, &QPushButton::clicked, this, &TAccountForm::TestConnection);
+    m_test = new QFutureWatcher<TTestOutcome>(this);
+    connect(m_test, &QFutureWatcherBase::finished, this, &TAccountForm::TestFinished);
 }
 
 void TAccountForm::LoadAccount(const SyncAccount& account)
@@ -76,26 +81,64 @@ void TAccountForm::TestConnection()
 {
     TestBtn->setEnabled(false);
     ResultLabel->setText(QStringLiteral("Asking the server..."));
-    for (;;) {
-        try {
-            const CalendarCollection found = SyncEngine::testConnection(Account());
-            ResultLabel->setText(QStringLiteral("Connected: the calendar \"%1\" at %2.").arg(found.name, found.url.toDisplayString()));
-        } catch (const SyncError& error) {
-            ResultLabel->setText(error.message());
-            if (error.kind() == SyncError::Kind::Untrusted
-                && QMessageBox::question(this, QStringLiteral("Untrusted certificate"),
-                                         error.message()
-                                             + QStringLiteral("\n\nTrust this certificate from now on? Only say yes if the fingerprint is "
-                                                              "your server's."),
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                       == QMessageBox::Yes) {
-                m_trusted << error.fingerprint();
-                continue;
-            }
+    // The application waits for the pool's work before it ends, so the
+    // test may outlive the dialog but not the program.
+    auto promise = std::make_shared<QPromise<TTestOutcome>>();
+    m_test->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, account = Account()] {
+        promise->start();
+        promise->addResult(Test(account));
+        promise->finish();
+    });
+}
+
+TAccountForm::TTestOutcome TAccountForm::Test(const SyncAccount& account)
+{
+    TTestOutcome outcome;
+    try {
+        outcome.Found = SyncEngine::testConnection(account);
+    } catch (const SyncError& error) {
+        outcome.Error = error;
+    } catch (const std::exception& error) {
+        outcome.Failure = QString::fromUtf8(error.what());
+    }
+    return outcome;
+}
+
+void TAccountForm::TestFinished()
+{
+    const TTestOutcome outcome = m_test->result();
+    if (outcome.Found) {
+        ResultLabel->setText(QStringLiteral("Connected: the calendar \"%1\" at %2.").arg(outcome.Found->name, outcome.Found->url.toDisplayString()));
+    } else if (outcome.Error) {
+        ResultLabel->setText(outcome.Error->message());
+        if (outcome.Error->kind() == SyncError::Kind::Untrusted) {
+            AskTrust(*outcome.Error);
+            return;
         }
-        break;
+    } else {
+        ResultLabel->setText(outcome.Failure);
     }
     TestBtn->setEnabled(true);
+}
+
+void TAccountForm::AskTrust(const SyncError& error)
+{
+    auto* box = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Untrusted certificate"),
+        error.message() + QStringLiteral("\n\nTrust this certificate from now on? Only say yes if the fingerprint is your server's."),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, this, [this, box, fingerprint = error.fingerprint()] {
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes) {
+            m_trusted << fingerprint;
+            TestConnection();
+        } else {
+            TestBtn->setEnabled(true);
+        }
+    });
+    box->open();
 }
 
 } // namespace tolmeca

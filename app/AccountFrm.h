@@ -1,8 +1,12 @@
 #pragma once
 
+#include "CalDavDiscovery.h"
 #include "SyncAccount.h"
+#include "SyncError.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -23,8 +27,9 @@ public:
     // agreed to trust while testing are added.
     SyncAccount Account() const;
 
-    // Asks the server for the calendar and says what came of it; a
-    // certificate nobody vouches for is trusted only on the user's yes.
+    // Asks the server for the calendar, in the background, and says what
+    // came of it; a certificate nobody vouches for is trusted only on the
+    // user's yes. The dialog may close meanwhile: the answer is then dropped.
     void TestConnection();
     // The password kept for the account, once the keyring gives it; what
     // the user typed meanwhile stays.
@@ -38,7 +43,19 @@ public:
     QLabel* ResultLabel = nullptr;
 
 private:
+    struct TTestOutcome
+    {
+        std::optional<CalendarCollection> Found;
+        std::optional<SyncError> Error;
+        QString Failure;
+    };
+
+    static TTestOutcome Test(const SyncAccount& account);
+    void TestFinished();
+    void AskTrust(const SyncError& error);
+
     QList<QByteArray> m_trusted;
+    QFutureWatcher<TTestOutcome>* m_test = nullptr;
 };
 
 } // namespace tolmeca

@@ -1,6 +1,7 @@
 #include "AccountFrm.h"
 #include "Calendar.h"
 #include "CalendarStore.h"
+#include "FakeDavServer.h"
 #include "FormChild.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
@@ -9,19 +10,24 @@
 #include "Planner.h"
 #include "ProgramFixture.h"
 #include "RadicaleServer.h"
+#include "SelfSignedTls.h"
 #include "SyncController.h"
 #include "SyncSettings.h"
 #include "TestMain.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -67,6 +73,8 @@ private slots:
     void changesGoOutAndServerChangesShow();
     void offlineShowsWaitingChanges();
     void passwordAskedForWhenNotKept();
+    void testConnectionLeavesTheDialogFree();
+    void testConnectionAsksToTrustTheCertificate();
 
 private:
     void OpenWindow(bool withAccount);
@@ -142,10 +150,12 @@ void TestSyncWindow::accountDialogTestsAndKeepsNoPasswordInSettings()
             form.UserEdit->setText(QStringLiteral("ana"));
             form.PasswordEdit->setText(QStringLiteral("wrong horse"));
             QTest::mouseClick(form.TestBtn, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(form.TestBtn->isEnabled(), 20000);
             QVERIFY2(form.ResultLabel->text().contains(QStringLiteral("refused the user name or the password")),
                      qPrintable(form.ResultLabel->text()));
             form.PasswordEdit->setText(Password);
             QTest::mouseClick(form.TestBtn, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(form.TestBtn->isEnabled(), 20000);
             tested = form.ResultLabel->text();
             form.accept();
         },
@@ -233,6 +243,59 @@ void TestSyncWindow::passwordAskedForWhenNotKept()
     QVERIFY2(asked.contains(QStringLiteral("Password of ana on 127.0.0.1:")), qPrintable(asked));
     QVERIFY2(asked.contains(QStringLiteral("asks for it once per session")), qPrintable(asked));
     QTRY_VERIFY_WITH_TIMEOUT(m_form->SyncPanel()->text().startsWith(QStringLiteral("Synced ")), 20000);
+}
+
+void TestSyncWindow::testConnectionLeavesTheDialogFree()
+{
+    // A server that takes the request and never answers.
+    auto silent = std::make_unique<FakeDavServer>([](const QByteArray&) { return QByteArray(); });
+    OpenWindow(false);
+    bool ran = false;
+    int ticks = 0;
+    WhenDialogOpens<TAccountForm>(
+        [&](TAccountForm& form) {
+            form.ServerEdit->setText(silent->url().toString());
+            form.UserEdit->setText(QStringLiteral("ana"));
+            QTest::mouseClick(form.TestBtn, Qt::LeftButton);
+            QVERIFY(!form.TestBtn->isEnabled());
+            QCOMPARE(form.ResultLabel->text(), QStringLiteral("Asking the server..."));
+            QTimer tick;
+            connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+            tick.start(10);
+            QTRY_VERIFY(silent->requests() > 0 && ticks >= 5);
+            QVERIFY(!form.TestBtn->isEnabled());
+            form.reject();
+        },
+        &ran);
+    Child<QAction>(*m_form, "CalendarAccount1")->trigger();
+    QVERIFY(ran);
+    // The answer comes after the dialog went.
+    silent.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_sync->Phase(), TSyncController::TPhase::Idle);
+}
+
+void TestSyncWindow::testConnectionAsksToTrustTheCertificate()
+{
+    const QByteArray calendar = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                                "<response><href>/cal/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>"
+                                "<displayname>Work</displayname></prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>";
+    QTemporaryDir tlsDir;
+    const QSslConfiguration tls = selfSignedTls(tlsDir);
+    FakeDavServer server([&](const QByteArray&) { return FakeDavServer::response("207 Multi-Status", calendar); }, tls);
+    TAccountForm form;
+    form.show();
+    form.ServerEdit->setText(server.url(QStringLiteral("/cal/")).toString());
+    form.UserEdit->setText(QStringLiteral("ana"));
+    QTest::mouseClick(form.TestBtn, Qt::LeftButton);
+    QMessageBox* question = nullptr;
+    QTRY_VERIFY((question = form.findChild<QMessageBox*>()) && question->isVisible());
+    QVERIFY(!form.TestBtn->isEnabled());
+    question->button(QMessageBox::Yes)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.TestBtn->isEnabled(), 20000);
+    QVERIFY2(form.ResultLabel->text().startsWith(QStringLiteral("Connected: the calendar \"Work\"")), qPrintable(form.ResultLabel->text()));
+    QCOMPARE(form.Account().trustedCertificates, QList<QByteArray>{tls.localCertificate().digest(QCryptographicHash::Sha256).toHex()});
 }
 
 TOLMECA_TEST_MAIN(TestSyncWindow)
