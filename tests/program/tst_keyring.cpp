@@ -1,5 +1,7 @@
+#include "AccountFrm.h"
 #include "Calendar.h"
 #include "CalendarStore.h"
+#include "FormChild.h"
 #include "MainFrm.h"
 #include "MessageRecorder.h"
 #include "PasswordVault.h"
@@ -9,11 +11,13 @@
 #include "SyncSettings.h"
 #include "TestMain.h"
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -188,6 +192,20 @@ void TestKeyring::passwordGivenOnceIsKeptInTheKeyringOnly()
     QTRY_VERIFY_WITH_TIMEOUT(m_form->SyncPanel()->text().startsWith(QStringLiteral("Synced ")), 20000);
     QCOMPARE(asked, 1);
     QVERIFY(m_vault->KeyringProblem().isEmpty());
+
+    // The account dialog shows it once the keyring gave it.
+    CloseWindow();
+    OpenWindow();
+    bool shown = false;
+    QTimer::singleShot(50, this, [&] {
+        auto* form = qobject_cast<TAccountForm*>(QApplication::activeModalWidget());
+        QVERIFY2(form, "the account dialog is not open");
+        QTRY_COMPARE(form->PasswordEdit->text(), Password);
+        shown = true;
+        form->reject();
+    });
+    Child<QAction>(*m_form, "CalendarAccount1")->trigger();
+    QVERIFY(shown);
 
     qInstallMessageHandler(previous);
     m_settings->sync();

@@ -1,6 +1,8 @@
+#include "AccountFrm.h"
 #include "Calendar.h"
 #include "CalendarStore.h"
 #include "FakeDavServer.h"
+#include "FormChild.h"
 #include "MainFrm.h"
 #include "MessageRecorder.h"
 #include "PasswordVault.h"
@@ -13,6 +15,7 @@
 #include "TestMain.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QSettings>
@@ -67,6 +70,8 @@ public:
             }
             for (QMessageBox* question : OpenDialogs<QMessageBox>())
                 question->button(QMessageBox::No)->click();
+            for (QDialog* dialog : OpenDialogs<QDialog>())
+                dialog->reject();
         });
         m_timer.start();
     }
@@ -115,6 +120,7 @@ private slots:
     void furtherStartsWaitForTheFirst();
     void closesInEveryPhase_data();
     void closesInEveryPhase();
+    void accountDialogOpensWhileTheKeyringWaits();
 
 private:
     SyncAccount UseRadicale();
@@ -341,6 +347,23 @@ void TestSyncState::closesInEveryPhase()
     QTest::qWait(300);
     QCOMPARE(OpenQuestions(), 0);
     QCOMPARE(m_states.count(Syncing), syncs);
+}
+
+void TestSyncState::accountDialogOpensWhileTheKeyringWaits()
+{
+    OpenWindow(UseRadicale());
+    const TStuckDialogAnswerer answerer;
+    bool checked = false;
+    QTimer::singleShot(50, this, [&] {
+        auto* form = qobject_cast<TAccountForm*>(QApplication::activeModalWidget());
+        QVERIFY2(form, "the account dialog is not open");
+        QTRY_VERIFY(m_keyring->Held() > 0);
+        QVERIFY(form->PasswordEdit->text().isEmpty());
+        checked = true;
+        form->reject();
+    });
+    Child<QAction>(*m_form, "CalendarAccount1")->trigger();
+    QVERIFY(checked);
 }
 
 TOLMECA_TEST_MAIN(TestSyncState)
