@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -98,6 +100,8 @@ private slots:
     void init();
     void cleanup();
     void passwordGivenOnceIsKeptInTheKeyringOnly();
+    // Last: the keyring stays locked.
+    void lockedKeyringDoesNotHoldUpTheWindow();
 
 private:
     void OpenWindow();
@@ -215,6 +219,32 @@ void TestKeyring::passwordGivenOnceIsKeptInTheKeyringOnly()
     QVERIFY(kept.contains("127.0.0.1"));
     QVERIFY(!kept.contains(Password.toUtf8()));
     QVERIFY2(!g_logged.join(u'\n').contains(Password), qPrintable(g_logged.join(u'\n')));
+}
+
+void TestKeyring::lockedKeyringDoesNotHoldUpTheWindow()
+{
+    const QDBusMessage lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                                                             QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"))
+                              << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+    const QDBusMessage locked = QDBusConnection::sessionBus().call(lock);
+    QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+
+    OpenWindow();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    m_sync->SyncNow();
+    QCOMPARE(m_sync->Phase(), TSyncController::TPhase::AskingPassword);
+    // Nobody can unlock it here, so the password is asked for; the window's
+    // timers ran meanwhile.
+    QInputDialog* prompt = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())), 20000);
+    QVERIFY(ticks > 0);
+    QVERIFY2(prompt->labelText().contains(QStringLiteral("Password of ana on 127.0.0.1:")), qPrintable(prompt->labelText()));
+    prompt->setTextValue(Password);
+    prompt->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->SyncPanel()->text().startsWith(QStringLiteral("Synced ")), 20000);
 }
 
 TOLMECA_TEST_MAIN(TestKeyring)
