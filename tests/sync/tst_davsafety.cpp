@@ -1,13 +1,12 @@
 #include "DavClient.h"
 #include "FakeDavServer.h"
+#include "SelfSignedTls.h"
 #include "StoreTestSupport.h"
 #include "SyncEngine.h"
 #include "SyncError.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QSslCertificate>
-#include <QSslKey>
 #include <QTemporaryDir>
 
 using namespace tolmeca;
@@ -32,26 +31,6 @@ QString failureOf(const SyncAccount& account, SyncError::Kind* kind = nullptr, Q
         return error.message();
     }
     return {};
-}
-
-// A certificate for 127.0.0.1 signed by itself, as a home server has.
-QSslConfiguration selfSignedTls(const QTemporaryDir& dir)
-{
-    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
-    const QString key = dir.filePath(QStringLiteral("key.pem"));
-    QProcess openssl;
-    openssl.setStandardOutputFile(QProcess::nullDevice());
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"),
-                                         {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                          QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"),
-                                          QStringLiteral("2"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-    if (!openssl.waitForFinished() || openssl.exitCode() != 0)
-        qFatal("openssl could not make a certificate");
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate::fromPath(cert).constFirst());
-    tls.setPrivateKey(QSslKey(readBytes(key), QSsl::Rsa));
-    return tls;
 }
 
 } // namespace
