@@ -19,7 +19,7 @@ namespace tolmeca {
 
 namespace {
 
-constexpr int ReloadRetryMs = 100;
+constexpr int RefreshRetryMs = 100;
 
 QString Changes(int count)
 {
@@ -133,6 +133,17 @@ void TSyncController::Run(SyncAccount account, const QString& password)
     m_otherError.clear();
     SetState(QStringLiteral("Syncing..."));
     SyncEngine* engine = m_engine.get();
+    m_pulled = 0;
+    engine->setPulledHandler([this](int changed) {
+        if (changed > 0)
+            QMetaObject::invokeMethod(
+                this,
+                [this, changed] {
+                    m_pulled = changed;
+                    RefreshWhenFree();
+                },
+                Qt::QueuedConnection);
+    });
     m_thread = QThread::create([this, engine] {
         try {
             m_report = std::make_unique<SyncReport>(engine->run());
@@ -155,8 +166,10 @@ void TSyncController::End()
     const QString path = m_calendar.Store().path();
     if (m_report) {
         SetState(SyncStatusText(*m_report, QTime::currentTime()));
-        if (m_report->received > 0 || m_report->removedHere > 0 || m_report->conflicts > 0)
-            ReloadWhenFree();
+        // What the pull brought shows already; sending may have brought more
+        // (the server's version of a task that had changed there too).
+        if (m_report->received + m_report->removedHere > m_pulled)
+            RefreshWhenFree();
     } else if (m_error && m_error->kind() == SyncError::Kind::Offline) {
         SetState(QStringLiteral("Offline: %1 waiting").arg(Changes(waitingSyncChanges(path))));
     } else if (m_error && m_error->kind() == SyncError::Kind::Untrusted && m_interactive) {
@@ -211,15 +224,22 @@ void TSyncController::Finish()
     Begin(interactive);
 }
 
-void TSyncController::ReloadWhenFree()
+void TSyncController::RefreshWhenFree()
 {
-    // A reload frees every task box, so it waits while a dialog or a menu,
-    // which may belong to one of them, is open.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        QTimer::singleShot(ReloadRetryMs, this, &TSyncController::ReloadWhenFree);
+    // A refresh may take boxes away: not from under an open menu, which may
+    // belong to one of them, nor during a drag. An open dialog is no reason
+    // to wait, since the copy it edits stays and is told.
+    if (QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton) {
+        if (!m_refreshPending) {
+            m_refreshPending = true;
+            QTimer::singleShot(RefreshRetryMs, this, [this] {
+                m_refreshPending = false;
+                RefreshWhenFree();
+            });
+        }
         return;
     }
-    HandleErrors([this] { m_calendar.Reload(); });
+    HandleErrors([this] { m_calendar.Refresh(); });
 }
 
 } // namespace tolmeca

@@ -22,7 +22,8 @@ class TPasswordVault;
 
 // Runs the calendar's syncs in the background while the window is open: at
 // the start, a few seconds after each change, every few minutes and when
-// asked. One sync runs at a time; what it brings in shows once it is done.
+// asked. One sync runs at a time; what it brings in shows as soon as it is
+// stored, also while a dialog is open.
 //
 // Nothing here waits in an event loop of its own: the keyring, the password
 // prompt and the certificate question answer later, and while one of them
@@ -79,7 +80,7 @@ private:
     void Finish();
     void Open(QDialog* dialog);
     void SetState(const QString& state);
-    void ReloadWhenFree();
+    void RefreshWhenFree();
 
     TCalendar& m_calendar;
     QSettings& m_settings;
@@ -98,6 +99,8 @@ private:
     bool m_interactive = false;
     // A start refused meanwhile: one more sync follows this one.
     bool m_again = false;
+    int m_pulled = 0; // tasks the running sync's pull changed here, shown already
+    bool m_refreshPending = false;
     bool m_againInteractive = false;
 };
 

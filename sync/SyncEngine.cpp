@@ -108,7 +108,7 @@ public:
     {
     }
 
-    SyncReport run(const SyncAccount& account)
+    SyncReport run(const SyncAccount& account, const std::function<void(int)>& pulled)
     {
         const QString identity = accountIdentity(account);
         if (m_state.value(QStringLiteral("account")) != identity)
@@ -121,6 +121,8 @@ public:
         }
         m_report.calendarName = m_state.value(QStringLiteral("name"));
         pull();
+        if (pulled)
+            pulled(m_report.received + m_report.removedHere);
         push();
         m_report.waiting = m_state.changeCount();
         return m_report;
@@ -438,7 +440,7 @@ SyncReport SyncEngine::run()
 {
     m_cancelled = false;
     SyncRun run(m_path, m_account, m_limits, &m_cancelled);
-    return run.run(m_account);
+    return run.run(m_account, m_pulled);
 }
 
 CalendarCollection SyncEngine::testConnection(const SyncAccount& account, const SyncLimits& limits)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 namespace tolmeca {
 
@@ -40,6 +41,9 @@ public:
 
     // Throws SyncError, or StoreError when the calendar file refuses.
     SyncReport run();
+    // Called in the sync's thread once what the server had is stored, with
+    // how many tasks here that changed, before the local changes go out.
+    void setPulledHandler(std::function<void(int changed)> handler) { m_pulled = std::move(handler); }
     // From any thread: the running sync stops at its next step with a
     // SyncError of kind Cancelled.
     void cancel() { m_cancelled = true; }
@@ -52,6 +56,7 @@ private:
     SyncAccount m_account;
     SyncLimits m_limits;
     std::atomic_bool m_cancelled = false;
+    std::function<void(int)> m_pulled;
 };
 
 // How many changes of the calendar wait for the next sync.

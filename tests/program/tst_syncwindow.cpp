@@ -6,6 +6,7 @@
 #include "KaObjects.h"
 #include "MainFrm.h"
 #include "MessageRecorder.h"
+#include "ModalDialog.h"
 #include "PasswordVault.h"
 #include "Planner.h"
 #include "ProgramFixture.h"
@@ -13,6 +14,8 @@
 #include "SelfSignedTls.h"
 #include "SyncController.h"
 #include "SyncSettings.h"
+#include "TaskFrm.h"
+#include "TaskRecordMapping.h"
 #include "TestMain.h"
 
 #include <QAction>
@@ -71,6 +74,7 @@ private slots:
     void cleanup();
     void accountDialogTestsAndKeepsNoPasswordInSettings();
     void changesGoOutAndServerChangesShow();
+    void serverChangeShowsWhileTheDialogIsOpen();
     void offlineShowsWaitingChanges();
     void passwordAskedForWhenNotKept();
     void testConnectionLeavesTheDialogFree();
@@ -117,6 +121,58 @@ void TestSyncWindow::cleanup()
     m_settings.reset();
     m_dir.reset();
     m_server.reset();
+}
+
+// Another client moves a task while its dialog is open here: the planners
+// show the move at once, the dialog says so, and OK keeps both the move and
+// what was typed, here and on the server.
+void TestSyncWindow::serverChangeShowsWhileTheDialogIsOpen()
+{
+    m_vault->Write(PasswordKey({m_calendarUrl, QStringLiteral("ana"), {}, {}, {}}), Password);
+    OpenWindow(true);
+    m_sync->Start();
+    const TaskRecord review = m_calendar->Store().add(Task(QStringLiteral("Review")));
+    m_calendar->Reload();
+    m_calendar->OnStored();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sync->Phase() == TSyncController::TPhase::Idle && waitingSyncChanges(m_calendar->Store().path()) == 0
+                                 && m_form->SyncPanel()->text().startsWith(QStringLiteral("Synced ")),
+                             20000);
+    const QUrl item = m_calendarUrl.resolved(QUrl(QString::fromLatin1(QUrl::toPercentEncoding(review.uid)) + QStringLiteral(".ics")));
+    QByteArray text;
+    QCOMPARE(m_server->curl("GET", item, {}, &text), 200);
+
+    TKaTaskObject* copy = nullptr;
+    for (const auto& each : Child<TPlanner>(*m_form, "WeeklyPlanner")->Items().List())
+        copy = static_cast<TKaTaskObject*>(each->Task.get());
+    QVERIFY(copy && copy->Uid == review.uid);
+    bool ran = false;
+    WhenModalOpens<TTaskForm>(
+        [&](TTaskForm& dialog) {
+            text.replace("DTSTART:20260302T090000", "DTSTART:20260302T110000").replace("DTEND:20260302T100000", "DTEND:20260302T120000");
+            const int put = m_server->curl("PUT", item, text, nullptr, {QStringLiteral("Content-Type: text/calendar")});
+            QVERIFY2(put == 201 || put == 204, qPrintable(QString::number(put)));
+            Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Review with Bo"));
+            m_sync->SyncNow();
+            QMessageBox* notice = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((notice = dialog.findChild<QMessageBox*>()) && notice->isVisible(), 20000);
+            QCOMPARE(ToQDateTime(copy->Start).time(), QTime(11, 0));
+            for (QAbstractButton* button : notice->buttons())
+                if (button->text() == u"&Keep editing")
+                    QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(!notice->isVisible());
+            QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+        },
+        &ran);
+    copy->Update();
+    QVERIFY(ran);
+    const TaskRecord stored = *m_calendar->Store().find(review.uid);
+    QCOMPARE(stored.description, QStringLiteral("Review with Bo"));
+    QCOMPARE(stored.start.time(), QTime(11, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(waitingSyncChanges(m_calendar->Store().path()) == 0 && m_sync->Phase() == TSyncController::TPhase::Idle, 20000);
+    QCOMPARE(m_server->curl("GET", item, {}, &text), 200);
+    QVERIFY(text.contains("SUMMARY:Review with Bo"));
+    QVERIFY(text.contains("DTSTART:20260302T110000"));
+    QCOMPARE(m_calendar->Store().count(), 1);
 }
 
 void TestSyncWindow::OpenWindow(bool withAccount)
