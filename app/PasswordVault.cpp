@@ -1,6 +1,9 @@
 #include "PasswordVault.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <utility>
 #include <qt6keychain/keychain.h>
 
 namespace tolmeca {
@@ -21,7 +24,25 @@ void Later(QObject* context, std::function<void()> done)
 
 } // namespace
 
-TPasswordVault::TPasswordVault(QString service) : m_service(std::move(service)) {}
+TPasswordVault::TPasswordVault(QString service, int answerWithinMs) : m_service(std::move(service)), m_answerWithinMs(answerWithinMs) {}
+
+void TPasswordVault::RunJob(QKeychain::Job* job, std::function<void(bool timedOut)> finished)
+{
+    auto answered = std::make_shared<bool>(false);
+    connect(job, &QKeychain::Job::finished, this, [answered, finished] {
+        if (!std::exchange(*answered, true))
+            finished(false);
+    });
+    QTimer::singleShot(m_answerWithinMs, this, [this, answered, finished] {
+        if (std::exchange(*answered, true))
+            return;
+        if (m_problem.isEmpty())
+            m_problem = QStringLiteral("The keyring did not answer within %1 seconds, so Tolmeca asks for the password once per session.")
+                            .arg(m_answerWithinMs / 1000);
+        finished(true);
+    });
+    job->start();
+}
 
 void TPasswordVault::Read(const QString& account, QObject* context, std::function<void(std::optional<QString>)> done)
 {
@@ -36,18 +57,17 @@ void TPasswordVault::Read(const QString& account, QObject* context, std::functio
     // The job frees itself once finished; it may outlive the vault.
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(account);
-    connect(job, &QKeychain::Job::finished, this, [this, job, account, context = QPointer<QObject>(context), done] {
+    RunJob(job, [this, job, account, context = QPointer<QObject>(context), done](bool timedOut) {
         std::optional<QString> password;
-        if (job->error() == QKeychain::NoError) {
+        if (!timedOut && job->error() == QKeychain::NoError) {
             password = job->textData();
             m_session.insert(account, *password);
-        } else if (job->error() != QKeychain::EntryNotFound) {
+        } else if (!timedOut && job->error() != QKeychain::EntryNotFound) {
             m_problem = ProblemOf(*job);
         }
         if (context)
             done(password);
     });
-    job->start();
 }
 
 void TPasswordVault::Write(const QString& account, const QString& password, QObject* context, std::function<void(bool kept)> done)
@@ -61,14 +81,13 @@ void TPasswordVault::Write(const QString& account, const QString& password, QObj
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(account);
     job->setTextData(password);
-    connect(job, &QKeychain::Job::finished, this, [this, job, context = QPointer<QObject>(context), done] {
-        const bool kept = job->error() == QKeychain::NoError;
-        if (!kept)
+    RunJob(job, [this, job, context = QPointer<QObject>(context), done](bool timedOut) {
+        const bool kept = !timedOut && job->error() == QKeychain::NoError;
+        if (!kept && !timedOut)
             m_problem = ProblemOf(*job);
         if (context && done)
             done(kept);
     });
-    job->start();
 }
 
 } // namespace tolmeca

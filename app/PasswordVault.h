@@ -6,6 +6,10 @@
 #include <functional>
 #include <optional>
 
+namespace QKeychain {
+class Job;
+}
+
 namespace tolmeca {
 
 // Keeps account passwords in the desktop's keyring (through QtKeychain),
@@ -20,7 +24,10 @@ class TPasswordVault : public QObject
 {
     Q_OBJECT
 public:
-    explicit TPasswordVault(QString service);
+    // A keyring that has not answered within `answerWithinMs` (one whose
+    // unlock prompt cannot show, say) counts as not there for the session,
+    // so that a sync asks for the password instead of waiting for good.
+    explicit TPasswordVault(QString service, int answerWithinMs = 30000);
 
     // Hands `done` the password kept for `account`, or nothing when none is kept.
     void Read(const QString& account, QObject* context, std::function<void(std::optional<QString>)> done);
@@ -32,7 +39,12 @@ public:
     const QString& KeyringProblem() const { return m_problem; }
 
 private:
+    // Runs the job and calls `finished` once, when it ends or when the
+    // keyring took too long (then with `timedOut` true).
+    void RunJob(QKeychain::Job* job, std::function<void(bool timedOut)> finished);
+
     QString m_service;
+    int m_answerWithinMs;
     QHash<QString, QString> m_session;
     QString m_problem;
 };

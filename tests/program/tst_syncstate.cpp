@@ -121,6 +121,7 @@ private slots:
     void closesInEveryPhase_data();
     void closesInEveryPhase();
     void accountDialogOpensWhileTheKeyringWaits();
+    void keyringTooSlowIsPassedBy();
 
 private:
     SyncAccount UseRadicale();
@@ -364,6 +365,26 @@ void TestSyncState::accountDialogOpensWhileTheKeyringWaits()
     });
     Child<QAction>(*m_form, "CalendarAccount1")->trigger();
     QVERIFY(checked);
+}
+
+// A keyring that never answers (its unlock prompt cannot show, say) does
+// not keep the sync waiting for good: past its time the password is asked
+// for, with the reason, and the sync goes on.
+void TestSyncState::keyringTooSlowIsPassedBy()
+{
+    m_keyring.reset();
+    m_keyring = std::make_unique<SlowSecretService>(600000);
+    m_vault = std::make_unique<TPasswordVault>(QStringLiteral("TolmecaTest"), 500);
+    OpenWindow(UseRadicale());
+    m_sync->SyncNow();
+    QTRY_VERIFY(m_keyring->Held() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(OpenDialogs<QInputDialog>().size(), 1, 5000);
+    QInputDialog* prompt = OpenDialogs<QInputDialog>().constFirst();
+    QVERIFY2(prompt->labelText().contains(QStringLiteral("did not answer")), qPrintable(prompt->labelText()));
+    prompt->setTextValue(Password);
+    prompt->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(SyncEnded(), 20000);
+    QVERIFY2(m_states.last().startsWith(QStringLiteral("Synced ")), qPrintable(m_states.join(u'|')));
 }
 
 TOLMECA_TEST_MAIN(TestSyncState)
