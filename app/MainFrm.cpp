@@ -236,6 +236,8 @@ void TMainForm::AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVau
         m_syncPanel->setToolTip(state);
         m_syncPanel->setVisible(!state.isEmpty());
     });
+    // A sync may have moved or renamed the selected task.
+    connect(sync, &tolmeca::TSyncController::Refreshed, this, &TMainForm::ShowSelectedTask);
     m_ui->SyncNow1->setEnabled(true);
     m_ui->CalendarAccount1->setEnabled(true);
 }
@@ -366,7 +368,7 @@ TPlanner* TMainForm::ShownPlanner() const
 
 void TMainForm::ShowSelectedTask()
 {
-    // An undo may have given the selected task other times.
+    // An undo or a sync may have given the selected task other details.
     TPlanner* planner = ShownPlanner();
     if (planner->SelectedItem)
         DoSelectTask(planner, planner->SelectedItem->Task.get());

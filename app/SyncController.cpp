@@ -240,6 +240,7 @@ void TSyncController::RefreshWhenFree()
         return;
     }
     HandleErrors([this] { m_calendar.Refresh(); });
+    emit Refreshed();
 }
 
 } // namespace tolmeca

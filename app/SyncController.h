@@ -69,6 +69,8 @@ public:
 
 signals:
     void StateChanged(const QString& state);
+    // The planners show what a sync stored.
+    void Refreshed();
 
 private:
     void Begin(bool interactive);
