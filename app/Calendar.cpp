@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "KaObjects.h"
 #include "Planner.h"
+#include "TaskMerge.h"
 #include "TaskRecordMapping.h"
 
 #include <QFileInfo>
@@ -52,6 +53,7 @@ void TCalendar::AddView(TPlanner* view)
 
 void TCalendar::Reload()
 {
+    m_shownWrites = m_store->writesFromElsewhere();
     Show(m_store->all());
     Changed();
 }
@@ -86,8 +88,12 @@ void TCalendar::Reload(const QDateTime& from, const QDateTime& to)
     Show(m_store->range(from, to));
 }
 
-void TCalendar::Refresh()
+void TCalendar::Refresh(TRefresh when)
 {
+    const qint64 writes = m_store->writesFromElsewhere();
+    if (writes == m_shownWrites && when == TRefresh::IfWrittenElsewhere)
+        return;
+    m_shownWrites = writes;
     const std::vector<tolmeca::TaskRecord> records = m_store->all();
     QHash<QString, const tolmeca::TaskRecord*> stored;
     for (const tolmeca::TaskRecord& record : records)
@@ -108,10 +114,12 @@ void TCalendar::Refresh()
                 else
                     gone.push_back(copy);
             } else if (record->component != copy->StoredText) {
+                // Bookkeeping of the server's alone is no news to a dialog.
+                const bool news = copy->OnChangedElsewhere && !tolmeca::sameProperties(TaskToRecord(*copy, ScaleOf(view)), *record);
                 TaskFromRecord(*copy, *record, ScaleOf(view));
                 ClearTaskItemPoints(*item);
                 changed = true;
-                if (copy->OnChangedElsewhere)
+                if (news)
                     copy->OnChangedElsewhere(false);
             }
         }
@@ -207,10 +215,8 @@ void TCalendar::ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::T
 
 void TCalendar::Update(TKaTaskObject& task)
 {
-    std::optional<tolmeca::TaskRecord> before;
     tolmeca::BasedWrite written;
     try {
-        before = m_store->find(task.Uid);
         written = m_store->update(TaskToRecord(task, ScaleOf(task.View)), task.StoredText);
     } catch (...) {
         QString message = ErrorMessage(std::current_exception());
@@ -220,14 +226,16 @@ void TCalendar::Update(TKaTaskObject& task)
         } catch (...) {
             message += QStringLiteral("\n") + ErrorMessage(std::current_exception());
         }
-        ShowError(message);
+        // Shown from the event loop: a sync's refresh may not change the
+        // planners while the planner that called is still in this edit.
+        ShowErrorLater(message);
         return;
     }
-    ShowWritten(task, QStringLiteral("Update"), before, written);
+    // The dialog told of a removal while it was open.
+    ShowWritten(task, QStringLiteral("Update"), written, true);
 }
 
-void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const std::optional<tolmeca::TaskRecord>& before,
-                            const tolmeca::BasedWrite& written)
+void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const tolmeca::BasedWrite& written, bool told)
 {
     TaskFromRecord(task, written.stored, ScaleOf(task.View));
     const auto copies = OtherCopies(task);
@@ -240,8 +248,11 @@ void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const std:
         else
             AddToView(view, written.stored);
     }
+    if (written.outcome == tolmeca::BasedWrite::Outcome::Recreated && !told)
+        ShowMessageLater(QStringLiteral("'%1' was deleted elsewhere (by a sync) while you changed it here. Your change brought it back.")
+                             .arg(written.stored.description));
     if (written.outcome != tolmeca::BasedWrite::Outcome::Conflicted) {
-        Stored(verb, written.stored.description, RecordsOf(before), {written.stored});
+        Stored(verb, written.stored.description, RecordsOf(written.replaced), {written.stored});
         return;
     }
     AddToViews(*written.copy, nullptr);
@@ -258,19 +269,25 @@ void TCalendar::SetState(const QString& uid, std::uint8_t state)
         return;
     tolmeca::TaskRecord record = *before;
     record.state = state;
-    const tolmeca::TaskRecord stored = m_store->update(record);
+    // Only the state is this change's: whatever a sync stored meanwhile stays.
+    const tolmeca::BasedWrite written = m_store->update(record, before->component);
     for (TPlanner* view : m_views) {
         if (!view)
             continue;
         for (const auto& item : view->Items().List()) {
             auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
             if (copy->Uid == uid) {
-                ShowStored(view, *copy, stored);
+                ShowStored(view, *copy, written.stored);
                 break;
             }
         }
     }
-    Stored(QStringLiteral("Update"), stored.description, {*before}, {stored});
+    if (written.copy) {
+        AddToViews(*written.copy, nullptr);
+        Stored(QStringLiteral("Create"), written.copy->description, {}, {*written.copy});
+        return;
+    }
+    Stored(QStringLiteral("Update"), written.stored.description, RecordsOf(written.replaced), {written.stored});
 }
 
 void TCalendar::Remove(TKaTaskObject& task)
@@ -298,14 +315,13 @@ void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, boo
         Stored(QStringLiteral("Copy"), stored.description, {}, {stored});
         return;
     }
-    const std::optional<tolmeca::TaskRecord> before = m_store->find(task.Uid);
     tolmeca::TaskRecord record = TaskToRecord(task, scale);
     record.start = ToQDateTime(start);
     record.finish = ToQDateTime(finish).addSecs(qint64(scale) * 60);
     const tolmeca::BasedWrite written = m_store->update(record, task.StoredText);
     // Told from the seconds: day fractions of equal lengths may differ in their last bit.
     const bool resized = task.Stored.Start.secsTo(task.Stored.End) != record.start.secsTo(record.finish);
-    ShowWritten(task, resized ? QStringLiteral("Resize") : QStringLiteral("Move"), before, written);
+    ShowWritten(task, resized ? QStringLiteral("Resize") : QStringLiteral("Move"), written);
 }
 
 tolmeca::ImportReport TCalendar::Import(const QString& fileName)
@@ -340,12 +356,12 @@ void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolm
     const tolmeca::RestoreReport report = m_store->restore(uids, records, expected);
     if (OnStored)
         OnStored();
-    if (report.left > 0)
-        ShowMessageLater(report.copies.empty()
-                             ? QStringLiteral("Some of the tasks were changed or deleted elsewhere (by a sync) since, and were left as they are.")
-                             : QStringLiteral("Some of the tasks were changed elsewhere (by a sync) in the same details since. Those changes "
-                                              "are kept, and the versions this step would have put back are new tasks marked "
-                                              "(conflicted copy)."));
+    if (const qsizetype clashed = qsizetype(report.copies.size()); report.left > clashed)
+        ShowMessageLater(QStringLiteral("Some of the tasks were changed or deleted elsewhere (by a sync) since, and were left as they are."));
+    if (!report.copies.empty())
+        ShowMessageLater(QStringLiteral("Some of the tasks were changed elsewhere (by a sync) in the same details since. Those changes "
+                                        "are kept, and the versions this step would have put back are new tasks marked "
+                                        "(conflicted copy)."));
     if (uids.size() != 1 || report.exact != 1) {
         Reload();
         return;

@@ -44,7 +44,10 @@ public:
     void Reload(const QDateTime& from, const QDateTime& to);
     // Every planner shows what another writer (a sync) stored, keeping the
     // copies that did not change, and the one a dialog edits, which is told.
-    void Refresh();
+    // Nothing to do, and no cost, when no other writer wrote since, unless
+    // asked for always (a copy kept for a dialog may be left over).
+    enum class TRefresh { IfWrittenElsewhere, Always };
+    void Refresh(TRefresh when = TRefresh::IfWrittenElsewhere);
 
     // A new task for `view` that is stored once its Insert agrees.
     std::unique_ptr<TKaTaskObject> NewTask(TPlanner* view);
@@ -90,8 +93,8 @@ private:
     void ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored);
     // Shows what a change based on the task's copy came to in every planner,
     // and tells the undo history, and the user of a clash.
-    void ShowWritten(TKaTaskObject& task, const QString& verb, const std::optional<tolmeca::TaskRecord>& before,
-                     const tolmeca::BasedWrite& written);
+    // `told`: the user already knows that the task was removed meanwhile.
+    void ShowWritten(TKaTaskObject& task, const QString& verb, const tolmeca::BasedWrite& written, bool told = false);
     void AddToView(TPlanner* view, const tolmeca::TaskRecord& stored);
     void AddToViews(const tolmeca::TaskRecord& stored, const TPlanner* except);
     // After a change is in the store: tells the sync, the undo history and
@@ -101,6 +104,7 @@ private:
     void Changed();
 
     std::unique_ptr<tolmeca::CalendarStore> m_store;
+    qint64 m_shownWrites = -1; // the other writers' writes the planners show
     std::vector<QPointer<TPlanner>> m_views;
 };
 

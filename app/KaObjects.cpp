@@ -112,7 +112,7 @@ bool TKaTaskObject::Update()
         // The copy of a task a sync removed while the dialog was open goes
         // once the dialog has closed and its planner is done with it.
         if (removedElsewhere && Calendar && View)
-            QTimer::singleShot(0, View, [calendar = Calendar] { HandleErrors([calendar] { calendar->Refresh(); }); });
+            QTimer::singleShot(0, View, [calendar = Calendar] { HandleErrors([calendar] { calendar->Refresh(TCalendar::TRefresh::Always); }); });
         return false;
     }
     if (Calendar)

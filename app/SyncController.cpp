@@ -7,6 +7,7 @@
 #include "SyncError.h"
 #include "SyncReportText.h"
 #include "SyncSettings.h"
+#include "TaskFrm.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -133,16 +134,9 @@ void TSyncController::Run(SyncAccount account, const QString& password)
     m_otherError.clear();
     SetState(QStringLiteral("Syncing..."));
     SyncEngine* engine = m_engine.get();
-    m_pulled = 0;
     engine->setPulledHandler([this](int changed) {
         if (changed > 0)
-            QMetaObject::invokeMethod(
-                this,
-                [this, changed] {
-                    m_pulled = changed;
-                    RefreshWhenFree();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TSyncController::RefreshWhenFree, Qt::QueuedConnection);
     });
     m_thread = QThread::create([this, engine] {
         try {
@@ -164,12 +158,11 @@ void TSyncController::End()
     m_thread = nullptr;
     m_engine.reset();
     const QString path = m_calendar.Store().path();
+    // Whatever the sync stored shows, also when it stopped halfway: a refresh
+    // costs nothing where it stored nothing.
+    RefreshWhenFree();
     if (m_report) {
         SetState(SyncStatusText(*m_report, QTime::currentTime()));
-        // What the pull brought shows already; sending may have brought more
-        // (the server's version of a task that had changed there too).
-        if (m_report->received + m_report->removedHere > m_pulled)
-            RefreshWhenFree();
     } else if (m_error && m_error->kind() == SyncError::Kind::Offline) {
         SetState(QStringLiteral("Offline: %1 waiting").arg(Changes(waitingSyncChanges(path))));
     } else if (m_error && m_error->kind() == SyncError::Kind::Untrusted && m_interactive) {
@@ -227,9 +220,12 @@ void TSyncController::Finish()
 void TSyncController::RefreshWhenFree()
 {
     // A refresh may take boxes away: not from under an open menu, which may
-    // belong to one of them, nor during a drag. An open dialog is no reason
-    // to wait, since the copy it edits stays and is told.
-    if (QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton) {
+    // belong to one of them, nor during a drag, nor inside a message box,
+    // which the planner may have opened in the middle of its own work. The
+    // task dialog is no reason to wait: the copy it edits stays and is told.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool editing = modal && (qobject_cast<const TTaskForm*>(modal) || qobject_cast<const TTaskForm*>(modal->parentWidget()));
+    if ((modal && !editing) || QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton) {
         if (!m_refreshPending) {
             m_refreshPending = true;
             QTimer::singleShot(RefreshRetryMs, this, [this] {

@@ -101,7 +101,6 @@ private:
     bool m_interactive = false;
     // A start refused meanwhile: one more sync follows this one.
     bool m_again = false;
-    int m_pulled = 0; // tasks the running sync's pull changed here, shown already
     bool m_refreshPending = false;
     bool m_againInteractive = false;
 };

@@ -108,6 +108,8 @@ void TTaskForm::SaveTask(TKaTaskObject& Task)
 
 void TTaskForm::ChangedElsewhere(const TKaTaskObject& Task, bool removed)
 {
+    if (removed && m_removedElsewhere)
+        return;
     if (m_notice)
         m_notice->close();
     if (removed) {

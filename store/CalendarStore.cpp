@@ -229,10 +229,12 @@ BasedWrite CalendarStore::update(const TaskRecord& task, const QString& basedOn)
         std::optional<TaskRecord> old;
         if (basedOn.isEmpty() || basedOn == *currentText) {
             result.stored = readTask(writeTask(task, *currentText, now, &old));
+            result.replaced = old;
             putTaskRow(db, result.stored, &*old, now, action);
             return;
         }
         const TaskRecord theirs = readTask(*currentText);
+        result.replaced = theirs;
         const MergedTask merged = mergeTasks(readTask(basedOn), task, theirs);
         if (merged.clash) {
             result.outcome = BasedWrite::Outcome::Conflicted;
@@ -333,6 +335,13 @@ int CalendarStore::count() const
     QSqlDatabase db = database();
     QSqlQuery query = runSql(db, QStringLiteral("SELECT count(*) FROM tasks"), {}, QStringLiteral("Could not read the calendar"));
     return query.next() ? query.value(0).toInt() : 0;
+}
+
+qint64 CalendarStore::writesFromElsewhere() const
+{
+    QSqlDatabase db = database();
+    QSqlQuery query = runSql(db, QStringLiteral("PRAGMA data_version"), {}, QStringLiteral("Could not read the calendar"));
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 ImportReport CalendarStore::importCalendar(const QByteArray& text)

@@ -23,15 +23,16 @@ struct BasedWrite
 {
     enum class Outcome { Written, Merged, Conflicted, Recreated };
     Outcome outcome = Outcome::Written;
-    TaskRecord stored;              // the task as stored now
-    std::optional<TaskRecord> copy; // the change, kept apart where it clashed
+    TaskRecord stored;                  // the task as stored now
+    std::optional<TaskRecord> replaced; // the version the write replaced, if it replaced one
+    std::optional<TaskRecord> copy;     // the change, kept apart where it clashed
 };
 
 struct RestoreReport
 {
     int exact = 0;                // tasks put back as the step had them
     int merged = 0;               // tasks changed since, with the step taken off
-    int left = 0;                 // tasks removed, made or changed since, left as they are
+    int left = 0;                 // tasks removed, made or changed since, left as they are (a clash too)
     std::vector<TaskRecord> copies; // the step's versions that clashed with a later change
 };
 
@@ -87,6 +88,9 @@ public:
     // its start lies in the range.
     std::vector<TaskRecord> range(const QDateTime& from, const QDateTime& to) const;
     int count() const;
+    // Changes when another connection (the sync's) commits a write to the
+    // file; this store's own writes leave it as it is.
+    qint64 writesFromElsewhere() const;
 
     // Imports every event of an iCalendar text, or nothing.
     ImportReport importCalendar(const QByteArray& text);

@@ -66,9 +66,15 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
      queueTrigger(QStringLiteral("tasks_changed_for_sync"), QStringLiteral("UPDATE"), QStringLiteral("new")),
      queueTrigger(QStringLiteral("tasks_removed_for_sync"), QStringLiteral("DELETE"), QStringLiteral("old"))},
     // The text each item had when this calendar and the server last agreed
-    // on it: the base against which a change on each side is merged.
-    // Items synced before have none until their next exchange.
-    {QStringLiteral("ALTER TABLE sync_items ADD COLUMN base TEXT")},
+    // on it: the base against which a change on each side is merged. An item
+    // not changed here since agrees with its task's text; one changed here
+    // has none until its next exchange. Tasks that came by sync before got
+    // no reminder row; they start from now, as the first reminder rows did.
+    {QStringLiteral("ALTER TABLE sync_items ADD COLUMN base TEXT"),
+     QStringLiteral("UPDATE sync_items SET base = (SELECT component FROM tasks WHERE tasks.uid = sync_items.uid)"
+                    " WHERE uid NOT IN (SELECT uid FROM sync_changes)"),
+     QStringLiteral("INSERT OR IGNORE INTO reminders (uid, handled_until) SELECT uid, CAST(strftime('%s', 'now') AS INTEGER)"
+                    " FROM tasks WHERE component LIKE '%X-TOLMECA-REMIND-EVERY%'")},
 }};
 
 StoreError damaged(const QString& path, const QString& detail)

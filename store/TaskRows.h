@@ -8,11 +8,13 @@
 
 namespace tolmeca {
 
-// The one way any writer of the calendar file (the planners' store, an
-// import, an undo, the sync) puts a task's row in or takes it out, inside
-// its own transaction. The rows that hang off a task follow it: the sync's
-// change list by the file's triggers, the reminder row here, so that no
-// writer can leave a task without reminders or a reminder without its task.
+// How a writer of the calendar file (the planners' store, an undo, the
+// sync) puts a task's row in or takes it out, inside its own transaction.
+// The rows that hang off a task follow it: the sync's change list by the
+// file's triggers, the reminder row here, so that no writer can leave a
+// task without reminders or a reminder without its task. An import writes
+// its rows in batches of its own and keeps the reminder rows with
+// keepReminderRow.
 
 // `old` is the task as it was stored before, if it was; `now` is when the
 // write happens, from which changed reminders count.

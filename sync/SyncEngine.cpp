@@ -25,10 +25,14 @@ const HttpHeaders XmlHeaders = {{"Content-Type", "application/xml; charset=utf-8
 
 // A server's href, resolved against the address of its answer, with its
 // escapes kept: decoded, "a%2Fb.ics" or "a%3Bb.ics" would name another
-// resource than the one the server meant.
+// resource than the one the server meant. Only where an escape stands for a
+// character a path holds plainly with the same meaning (letters and the
+// like, which QUrl decodes, and ':' and '@') is it read plainly, so that
+// servers that write "%40" and those that write "@" name one item alike.
 QString hrefPath(const QUrl& base, const QString& href)
 {
-    return base.resolved(QUrl(href)).path(QUrl::FullyEncoded);
+    QString path = base.resolved(QUrl(href)).path(QUrl::FullyEncoded);
+    return path.replace(QStringLiteral("%40"), QStringLiteral("@")).replace(QStringLiteral("%3A"), QStringLiteral(":"));
 }
 
 QUrl urlOf(const QUrl& collection, const QString& path)
@@ -44,26 +48,26 @@ QString nameOf(const QString& path)
     return QUrl::fromPercentEncoding(path.section(u'/', -1).toUtf8());
 }
 
+// Told however the server escapes the collection's own name.
 bool isCollectionItself(const QString& path, const QString& collection)
 {
-    const auto bare = [](const QString& p) { return p.endsWith(u'/') ? p.chopped(1) : p; };
+    const auto bare = [](const QString& p) { return QUrl::fromPercentEncoding((p.endsWith(u'/') ? p.chopped(1) : p).toUtf8()); };
     return bare(path) == bare(collection);
 }
 
 // Other clients' names are kept as they are; ours is the UID where it is
-// plain enough for any server's paths, escaped as servers write their hrefs.
+// plain enough for any server's paths.
 QString newItemName(const QString& uid)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9@._-]{1,200}$"));
     if (plain.match(uid).hasMatch())
-        return QString::fromLatin1(QUrl::toPercentEncoding(uid)) + QStringLiteral(".ics");
+        return uid + QStringLiteral(".ics");
     return QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex()) + QStringLiteral(".ics");
 }
 
-// An ETag the server did not send is stored as empty, meaning "not known".
-QString etagText(const QByteArray& etag)
+QString taskName(const QString& description)
 {
-    return etag.isEmpty() ? QStringLiteral("") : QString::fromUtf8(etag);
+    return description.isEmpty() ? QStringLiteral("(no description)") : description;
 }
 
 SyncError refusedBy(const QUrl& url, int status, const QString& what)
@@ -244,7 +248,6 @@ private:
     }
 
     // Fetches the items whose etag is not the one stored and takes them in.
-    // Fetches the items whose etag is not the one stored and takes them in.
     // Each item's own status counts: only "not found" means it is gone, and
     // one the server could not give is asked for again next time.
     void fetch(Listing& listing)
@@ -330,6 +333,12 @@ private:
                 m_state.dropChange(change);
                 return;
             }
+            // Without the server's ETag a removal could not be made on
+            // condition either.
+            if (item->etag.isEmpty()) {
+                takeCurrent(item->href, change, nameOf(item->href));
+                return;
+            }
             const HttpAnswer answer = m_client.send("DELETE", urlOf(m_collection, item->href), {}, ifMatch(item->etag));
             if (answer.ok() || answer.status == 404 || answer.status == 410) {
                 m_state.markRemovedThere(change);
@@ -357,7 +366,7 @@ private:
             if (answer.etag.isEmpty())
                 confirmSent(change, path, *text);
             else
-                m_state.markSent(change, path, etagText(answer.etag), *text);
+                m_state.markSent(change, path, QString::fromUtf8(answer.etag), *text);
             ++m_report.sent;
         } else if (answer.status == 412) {
             takeCurrent(path, change, name);
@@ -380,7 +389,7 @@ private:
             } catch (const StoreError&) {
             }
         }
-        m_state.markSent(change, path, server ? etagText(answer.etag) : QStringLiteral(""), sent, server ? &*server : nullptr);
+        m_state.markSent(change, path, server ? QString::fromUtf8(answer.etag) : QString(), sent, server ? &*server : nullptr);
     }
 
     // A refusal of one task is counted and the sync goes on with the rest;
@@ -390,7 +399,7 @@ private:
         if (status >= 500)
             throw refusedBy(m_collection, status, what);
         m_notSent.insert(uid);
-        m_report.notSent << QStringLiteral("%1: the server answered %2").arg(name.isEmpty() ? QStringLiteral("(no description)") : name).arg(status);
+        m_report.notSent << QStringLiteral("%1: the server answered %2").arg(taskName(name)).arg(status);
     }
 
     static HttpHeaders ifMatch(const QString& etag)
@@ -414,10 +423,10 @@ private:
             notSent(change.uid, name, answer.status, QStringLiteral("for a task"));
             return;
         }
-        if (answer.etag.isEmpty() || !take(path, etagText(answer.etag), QString::fromUtf8(answer.body))) {
+        if (answer.etag.isEmpty() || !take(path, QString::fromUtf8(answer.etag), QString::fromUtf8(answer.body))) {
             m_notSent.insert(change.uid);
             m_report.notSent << QStringLiteral("%1: the server holds another version of it that cannot be read")
-                                    .arg(name.isEmpty() ? QStringLiteral("(no description)") : name);
+                                    .arg(taskName(name));
         }
     }
 

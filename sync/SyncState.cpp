@@ -21,6 +21,12 @@ constexpr int FirstSyncSchema = 2;
 const QString ReadAction = QStringLiteral("Could not read the calendar for the sync");
 const QString WriteAction = QStringLiteral("Could not store what the server sent");
 
+// An ETag the server did not tell is kept as empty: not known.
+QVariant etagValue(const QString& etag)
+{
+    return etag.isNull() ? QStringLiteral("") : etag;
+}
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -154,14 +160,24 @@ SyncState::Taken SyncState::takeServerVersion(const QString& href, const QString
 {
     Taken taken = Taken::Replaced;
     write([&](QSqlDatabase& db) {
-        QSqlQuery local = runSql(db, QStringLiteral("SELECT t.component, i.base FROM tasks t LEFT JOIN sync_items i ON i.uid = t.uid"
-                                                    " WHERE t.uid = ?"),
-                                 {server.uid}, WriteAction);
+        QSqlQuery local = runSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), {server.uid}, WriteAction);
         const std::optional<QString> localText = local.next() ? std::optional(local.value(0).toString()) : std::nullopt;
-        const QString base = localText ? local.value(1).toString() : QString();
         local.finish();
-        const std::optional<TaskRecord> old = localText ? std::optional(readTask(*localText)) : std::nullopt;
+        QSqlQuery item = runSql(db, QStringLiteral("SELECT etag, base FROM sync_items WHERE uid = ?"), {server.uid}, WriteAction);
+        const bool known = item.next();
+        const QString knownEtag = known ? item.value(0).toString() : QString();
+        const QString base = known ? item.value(1).toString() : QString();
+        item.finish();
         const bool changedHere = runSql(db, QStringLiteral("SELECT 1 FROM sync_changes WHERE uid = ?"), {server.uid}, WriteAction).next();
+        // The version both sides last agreed on, met again (under another
+        // href, say): a change made here since, a removal too, stands.
+        if (changedHere && ((!etag.isEmpty() && etag == knownEtag) || (!base.isEmpty() && base == server.component))) {
+            runSql(db, QStringLiteral("UPDATE sync_items SET href = ?, etag = ?, base = ? WHERE uid = ?"),
+                   {href, etagValue(etag), server.component, server.uid}, WriteAction);
+            taken = Taken::Kept;
+            return;
+        }
+        const std::optional<TaskRecord> old = localText ? std::optional(readTask(*localText)) : std::nullopt;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         TaskRecord stored = server;
         bool stillToSend = false;
@@ -180,7 +196,7 @@ SyncState::Taken SyncState::takeServerVersion(const QString& href, const QString
         putTaskRow(db, stored, old ? &*old : nullptr, now, WriteAction);
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE href = ? OR uid = ?"), {href, server.uid}, WriteAction);
         runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag, base) VALUES (?, ?, ?, ?)"),
-               {server.uid, href, etag, server.component}, WriteAction);
+               {server.uid, href, etagValue(etag), server.component}, WriteAction);
         if (!stillToSend)
             runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ?"), {server.uid}, WriteAction);
     });
@@ -211,8 +227,8 @@ void SyncState::markSent(const Change& change, const QString& href, const QStrin
     write([&](QSqlDatabase& db) {
         const QString base = server && server->uid == change.uid ? server->component : sent;
         runSql(db, QStringLiteral("DELETE FROM sync_items WHERE href = ? OR uid = ?"), {href, change.uid}, WriteAction);
-        runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag, base) VALUES (?, ?, ?, ?)"), {change.uid, href, etag, base},
-               WriteAction);
+        runSql(db, QStringLiteral("INSERT INTO sync_items (uid, href, etag, base) VALUES (?, ?, ?, ?)"),
+               {change.uid, href, etagValue(etag), base}, WriteAction);
         const bool settled =
             runSql(db, QStringLiteral("DELETE FROM sync_changes WHERE uid = ? AND version = ?"), {change.uid, change.version}, WriteAction)
                 .numRowsAffected()

@@ -49,12 +49,13 @@ public:
     int changeCount() const;
     std::optional<QString> taskText(const QString& uid) const;
 
-    enum class Taken { Replaced, Merged, Conflicted };
+    enum class Taken { Replaced, Merged, Conflicted, Kept };
     // Stores the server's version of a task in place of the local one. When
     // the local one changed too, the two changes are merged against the
     // version both last agreed on (and the merge goes to the server next);
     // where they clash, or that version is not known, the local one is kept
-    // as a new task whose description ends in "(conflicted copy)".
+    // as a new task whose description ends in "(conflicted copy)". The
+    // agreed version itself, met again, leaves a local change (Kept).
     Taken takeServerVersion(const QString& href, const QString& etag, const TaskRecord& server);
     // The server no longer has `href`. Removes its task here, unless the
     // task changed here since, which then goes to the server as a new one.

@@ -9,6 +9,7 @@
 #include "PointControl.h"
 #include "ProgramFixture.h"
 #include "TaskFrm.h"
+#include "TaskMapping.h"
 #include "TaskRecordMapping.h"
 #include "TestMain.h"
 #include "UndoCommands.h"
@@ -66,6 +67,31 @@ tolmeca::TaskRecord TodayAt(int hour, const QString& description, int minutes = 
     record.finish = record.start.addSecs(minutes * 60);
     record.description = description;
     return record;
+}
+
+// A write to the calendar file over a connection of its own, as the sync
+// makes one: the task as `task` says, or, without one, gone.
+void WriteAsTheSync(const QString& path, const QString& uid, const tolmeca::TaskRecord* task)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sync"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        if (task) {
+            const tolmeca::TaskRecord stored =
+                tolmeca::readTask(tolmeca::writeTask(*task, task->component, QDateTime::currentDateTimeUtc()));
+            query.prepare(QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"));
+            query.addBindValue(stored.start.toSecsSinceEpoch());
+            query.addBindValue(stored.finish.toSecsSinceEpoch());
+            query.addBindValue(stored.component);
+        } else {
+            query.prepare(QStringLiteral("DELETE FROM tasks WHERE uid = ?"));
+        }
+        query.addBindValue(uid);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sync"));
 }
 
 void WhenTaskFormOpens(const QString& description)
@@ -420,11 +446,11 @@ void UndoTest::pulledChangeShowsWhileEditing()
         [&](TTaskForm& dialog) {
             Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Stand & sync"));
             if (pulled == u"removed") {
-                store.remove(standup.uid);
+                WriteAsTheSync(store.path(), standup.uid, nullptr);
             } else {
                 tolmeca::TaskRecord later = standup;
                 later.place = QStringLiteral("Room 4");
-                store.update(later);
+                WriteAsTheSync(store.path(), standup.uid, &later);
             }
             m_calendar->Refresh();
             if (pulled != u"removed")

@@ -101,6 +101,8 @@ private slots:
     void listingCutShortIsReadToItsEnd();
     void changesToOtherPropertiesMerge_data();
     void changesToOtherPropertiesMerge();
+    void removalHereOutlivesARefetch();
+    void itemWithoutEtagIsTaken();
 
 private:
     SyncReport sync(CalendarStore& store, const QUrl& url = {});
@@ -823,6 +825,52 @@ void TestCalDavSync::changesToOtherPropertiesMerge()
         QCOMPARE(merged.start, local("2026-03-02 11:00"));
         QCOMPARE(merged.place, QStringLiteral("Room 4"));
     }
+}
+
+// The server's unchanged version of a task removed here comes again (the
+// etag stored for it was lost): the removal stands and goes out.
+void TestCalDavSync::removalHereOutlivesARefetch()
+{
+    const TaskRecord gone = m_a->add(makeTask(QStringLiteral("Gone"), "2026-03-02 09:00", "2026-03-02 10:00"));
+    m_a->add(makeTask(QStringLiteral("Kept"), "2026-03-02 11:00", "2026-03-02 12:00"));
+    sync(*m_a);
+    sync(*m_b);
+    execOn(m_b->path(), QStringLiteral("UPDATE sync_state SET value = 'ctag' WHERE name = 'mode'"));
+    sync(*m_b);
+    m_b->remove(gone.uid);
+    execOn(m_b->path(), QStringLiteral("UPDATE sync_items SET etag = ''"));
+    m_a->add(makeTask(QStringLiteral("New"), "2026-03-02 13:00", "2026-03-02 14:00"));
+    sync(*m_a);
+
+    const SyncReport report = sync(*m_b);
+    QCOMPARE(report.removedThere, 1);
+    QCOMPARE(report.waiting, 0);
+    QVERIFY(!m_b->find(gone.uid));
+    QCOMPARE(sync(*m_a).removedHere, 1);
+    QCOMPARE(descriptions(*m_a), descriptions(*m_b));
+}
+
+// A multiget answer without the items' ETags: the items come, and the next
+// sync asks for them again rather than failing.
+void TestCalDavSync::itemWithoutEtagIsTaken()
+{
+    SpoilingProxy proxy(m_calendar);
+    proxy.setSpoil([](const QByteArray& request, const QByteArray& answer) {
+        if (!isMultiget(request))
+            return answer;
+        QString body = QString::fromUtf8(SpoilingProxy::bodyOf(answer));
+        body.remove(QRegularExpression(QStringLiteral("<(\\w+:)?getetag>[^<]*</(\\w+:)?getetag>")));
+        return FakeDavServer::response("207 Multi-Status", body.toUtf8(), "Content-Type: application/xml; charset=utf-8\r\n");
+    });
+    m_a->add(makeTask(QStringLiteral("Review"), "2026-03-02 09:00", "2026-03-02 10:00"));
+    sync(*m_a);
+    const SyncReport report = sync(*m_b, proxy.url(m_calendar));
+    QCOMPARE(report.received, 1);
+    QCOMPARE(descriptions(*m_b), QStringList{QStringLiteral("Review")});
+    proxy.setSpoil({});
+    const SyncReport next = sync(*m_b, proxy.url(m_calendar));
+    QCOMPARE(next.conflicts, 0);
+    QCOMPARE(m_b->count(), 1);
 }
 
 TOLMECA_STORE_TEST_MAIN(TestCalDavSync)
