@@ -147,6 +147,21 @@ void TestBasedWrites::changeOnAnOlderVersion_data()
     QTest::newRow("places differ") << QStringList{"place=Room 4"} << QStringList{"place=Room 7"} << conflicted
                                    << QStringList{shownWith({"place=Room 4"}),
                                                   shownWith({"place=Room 7", "description=Review (conflicted copy)"})};
+    const auto clash = [&](const QString& there, const QString& here) {
+        return QStringList{shownWith({there}), shownWith({here, QStringLiteral("description=Review (conflicted copy)")})};
+    };
+    QTest::newRow("notes differ") << QStringList{"notes=A"} << QStringList{"notes=B"} << conflicted << clash("notes=A", "notes=B");
+    QTest::newRow("states differ") << QStringList{"state=1"} << QStringList{"state=2"} << conflicted << clash("state=1", "state=2");
+    QTest::newRow("reminders differ") << QStringList{"remind=5"} << QStringList{"remind=0"} << conflicted
+                                      << clash("remind=5", "remind=0");
+    QTest::newRow("types differ") << QStringList{"type=1"} << QStringList{"type=2"} << conflicted << clash("type=1", "type=2");
+    QTest::newRow("priorities differ") << QStringList{"priority=0"} << QStringList{"priority=2"} << conflicted
+                                       << clash("priority=0", "priority=2");
+    QTest::newRow("descriptions differ") << QStringList{"description=Budget"} << QStringList{"description=Plan"} << conflicted
+                                         << QStringList{shownWith({"description=Budget"}),
+                                                        shownWith({"description=Plan (conflicted copy)"})};
+    QTest::newRow("private on both sides") << QStringList{"private=yes"} << QStringList{"private=yes"} << merged
+                                           << QStringList{shownWith({"private=yes"})};
     QTest::newRow("moved on both sides") << QStringList{"times=+60"} << QStringList{"times=+30", "place=Room 7"} << conflicted
                                          << QStringList{shownWith({"times=+60"}),
                                                         shownWith({"times=+30", "place=Room 7", "description=Review (conflicted copy)"})};

@@ -60,6 +60,7 @@ private slots:
     void importQueuesEachTaskOnce_data();
     void importQueuesEachTaskOnce();
     void olderLayoutKeepsQueuedChanges();
+    void olderSyncedCalendarIsBroughtForward();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -178,6 +179,44 @@ void TestSyncQueue::olderLayoutKeepsQueuedChanges()
     for (const SyncState::Change& change : state.changes())
         QCOMPARE(change.version, change.uid == waiting.uid ? 2 : 1);
     QVERIFY(queuedUids(state).contains(added.uid));
+}
+
+// A calendar synced by the version before: its items not changed since get
+// their agreed text, and tasks that came by sync their reminder rows.
+void TestSyncQueue::olderSyncedCalendarIsBroughtForward()
+{
+    TaskRecord reminding = makeTask(QStringLiteral("Reminding"), "2026-03-02 09:00", "2026-03-02 10:00");
+    reminding.start = QDateTime::currentDateTime().addDays(1);
+    reminding.finish = reminding.start.addSecs(3600);
+    reminding.remindEvery = 10;
+    QString settled, changed;
+    {
+        CalendarStore store(m_path);
+        settled = store.add(reminding).uid;
+        changed = store.add(makeTask(QStringLiteral("Changed"), "2026-03-03 09:00", "2026-03-03 10:00")).uid;
+    }
+    execAllOn(m_path, {QStringLiteral("DELETE FROM sync_changes WHERE uid = '%1'").arg(settled),
+                       QStringLiteral("INSERT INTO sync_items (uid, href, etag) VALUES ('%1', '/cal/a.ics', '\"1\"'),"
+                                      " ('%2', '/cal/b.ics', '\"2\"')")
+                           .arg(settled, changed),
+                       QStringLiteral("DELETE FROM reminders"), QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"),
+                       QStringLiteral("PRAGMA user_version = 4")});
+
+    CalendarStore store(m_path);
+    QCOMPARE(store.pendingReminders().size(), std::size_t(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bases"));
+    db.setDatabaseName(m_path);
+    QVERIFY(db.open());
+    QSqlQuery query(db);
+    QVERIFY(query.exec(QStringLiteral("SELECT uid, base FROM sync_items ORDER BY href")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(1).toString(), store.find(settled)->component);
+    QVERIFY(query.next());
+    QVERIFY(query.value(1).isNull());
+    query = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bases"));
 }
 
 TOLMECA_STORE_TEST_MAIN(TestSyncQueue)

@@ -83,7 +83,12 @@ void TestTwoWriters::noEditIsLost()
     proxy.setSpoil([&](const QByteArray& request, const QByteArray& answer) {
         if (int(random.bounded(100)) >= faultPercent)
             return answer;
-        return SpoilingProxy::methodOf(request) == "PUT" ? SpoilingProxy::withoutHeader(answer, "ETag") : answer;
+        if (SpoilingProxy::methodOf(request) == "PUT")
+            return SpoilingProxy::withoutHeader(answer, "ETag");
+        // An item the server leaves out of its answer.
+        if (request.contains("calendar-multiget"))
+            return SpoilingProxy::withResponse(answer, ".ics", {});
+        return answer;
     });
 
     std::array<Side, 2> sides;
@@ -135,7 +140,8 @@ void TestTwoWriters::noEditIsLost()
             live.insert(value, field);
             if (written.copy)
                 continue;
-            overwritten(before, written.stored, {field});
+            // Knowingly: only the value the planner's copy showed.
+            overwritten(copy, written.stored, {field});
             side.steps.push_back({copy.uid, field, before ? std::vector{*before} : std::vector<TaskRecord>{}, {written.stored}});
         } else if (action < 55 && !side.shown.empty()) {
             const QString uid = side.shown[random.bounded(int(side.shown.size()))].uid;
@@ -149,10 +155,9 @@ void TestTwoWriters::noEditIsLost()
             // An undo takes its step off what is stored now.
             const Side::Step last = side.steps.back();
             side.steps.pop_back();
-            const std::optional<TaskRecord> before = side.store->find(last.uid);
             side.store->restore({last.uid}, last.before, last.after);
             if (!last.field.isEmpty())
-                overwritten(before, side.store->find(last.uid), {last.field});
+                overwritten(last.after.front(), side.store->find(last.uid), {last.field});
         } else if (action < 90) {
             sync(side);
         } else {
