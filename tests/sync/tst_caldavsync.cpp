@@ -106,6 +106,9 @@ private slots:
 
 private:
     SyncReport sync(CalendarStore& store, const QUrl& url = {});
+    // The calendar takes the server's latest sync token, as if its last
+    // fetch had come just before another client's change reached the server.
+    void TakeTheServersLatestToken(const CalendarStore& store);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RadicaleServer> m_server;
@@ -135,6 +138,15 @@ SyncReport TestCalDavSync::sync(CalendarStore& store, const QUrl& url)
 {
     SyncAccount account{url.isEmpty() ? m_calendar : url, QStringLiteral("ana"), QStringLiteral("secret"), {}, {}};
     return SyncEngine(store.path(), account).run();
+}
+
+void TestCalDavSync::TakeTheServersLatestToken(const CalendarStore& store)
+{
+    QByteArray listing;
+    QCOMPARE(m_server->curl("REPORT", m_calendar, syncCollectionBody({}), &listing,
+                            {QStringLiteral("Depth: 1"), QStringLiteral("Content-Type: application/xml")}),
+             207);
+    execOn(store.path(), QStringLiteral("UPDATE sync_state SET value = '%1' WHERE name = 'token'").arg(parseMultistatus(listing).syncToken));
 }
 
 void TestCalDavSync::changesTravelBothWays()
@@ -221,15 +233,8 @@ void TestCalDavSync::conflictKeepsBothVersions()
     onB.notes = QStringLiteral("Typed on B");
     m_b->update(onB);
     sync(*m_a);
-    if (serverChangesBetweenFetchAndSend) {
-        // B takes the server's latest token, as if its fetch had come just
-        // before A's change reached the server.
-        QByteArray listing;
-        QCOMPARE(m_server->curl("REPORT", m_calendar, syncCollectionBody({}), &listing,
-                                {QStringLiteral("Depth: 1"), QStringLiteral("Content-Type: application/xml")}),
-                 207);
-        execOn(m_b->path(), QStringLiteral("UPDATE sync_state SET value = '%1' WHERE name = 'token'").arg(parseMultistatus(listing).syncToken));
-    }
+    if (serverChangesBetweenFetchAndSend)
+        TakeTheServersLatestToken(*m_b);
 
     const SyncReport report = sync(*m_b);
     QCOMPARE(report.conflicts, 1);
@@ -806,13 +811,8 @@ void TestCalDavSync::changesToOtherPropertiesMerge()
     onB.place = QStringLiteral("Room 4");
     m_b->update(onB);
     sync(*m_a);
-    if (serverChangesBetweenFetchAndSend) {
-        QByteArray listing;
-        QCOMPARE(m_server->curl("REPORT", m_calendar, syncCollectionBody({}), &listing,
-                                {QStringLiteral("Depth: 1"), QStringLiteral("Content-Type: application/xml")}),
-                 207);
-        execOn(m_b->path(), QStringLiteral("UPDATE sync_state SET value = '%1' WHERE name = 'token'").arg(parseMultistatus(listing).syncToken));
-    }
+    if (serverChangesBetweenFetchAndSend)
+        TakeTheServersLatestToken(*m_b);
 
     const SyncReport report = sync(*m_b);
     QCOMPARE(report.conflicts, 0);
