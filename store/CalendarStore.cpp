@@ -1,6 +1,7 @@
 #include "CalendarStore.h"
 
 #include "IcsExport.h"
+#include "Occurrences.h"
 #include "SqlSupport.h"
 #include "SqliteStatement.h"
 #include "StoreError.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSaveFile>
 #include <QUrl>
 #include <span>
@@ -64,9 +66,9 @@ constexpr std::size_t RowsPerInsert = 100;
 
 QByteArray insertSql(std::size_t rows)
 {
-    QByteArray sql = "INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)";
+    QByteArray sql = "INSERT INTO tasks (start, finish, reach, component, uid) VALUES (?, ?, ?, ?, ?)";
     for (std::size_t row = 1; row < rows; ++row)
-        sql += ", (?, ?, ?, ?)";
+        sql += ", (?, ?, ?, ?, ?)";
     return sql + " ON CONFLICT (uid) DO NOTHING";
 }
 
@@ -326,8 +328,47 @@ std::vector<TaskRecord> CalendarStore::all() const
 
 std::vector<TaskRecord> CalendarStore::range(const QDateTime& from, const QDateTime& to) const
 {
+    std::vector<TaskRecord> records;
+    QSet<QString> seen;
+    for (TaskRecord& task : occurrences(from, to)) {
+        if (!task.occurrence.isValid()) {
+            records.push_back(std::move(task));
+        } else if (!seen.contains(task.uid)) {
+            seen.insert(task.uid);
+            records.push_back(readTask(task.component));
+        }
+    }
+    return records;
+}
+
+std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const QDateTime& to) const
+{
     const qint64 first = from.toSecsSinceEpoch();
-    return select(QStringLiteral("WHERE start < ? AND (finish > ? OR start >= ?)"), {to.toSecsSinceEpoch(), first, first});
+    const qint64 last = to.toSecsSinceEpoch();
+    QSqlDatabase db = database();
+    // The tasks whose own times overlap, and the series that may reach into the range.
+    QSqlQuery query = runSql(db,
+                             QStringLiteral("SELECT component, reach FROM tasks WHERE start < ? AND (finish > ? OR start >= ?) AND reach IS NULL"
+                                            " UNION ALL SELECT component, reach FROM tasks WHERE reach > ? AND start < ?"),
+                             {last, first, first, first, last}, QStringLiteral("Could not read the calendar"));
+    std::vector<TaskRecord> tasks;
+    while (query.next()) {
+        const QString component = query.value(0).toString();
+        if (query.value(1).isNull()) {
+            tasks.push_back(readTask(component));
+            continue;
+        }
+        for (TaskRecord& occurrence : occurrencesIn(component, from, to))
+            tasks.push_back(std::move(occurrence));
+    }
+    std::stable_sort(tasks.begin(), tasks.end(), [](const TaskRecord& a, const TaskRecord& b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.finish != b.finish)
+            return a.finish < b.finish;
+        return a.uid < b.uid;
+    });
+    return tasks;
 }
 
 int CalendarStore::count() const
@@ -367,12 +408,17 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         SqliteStatement release(db, "RELEASE import_rows", action);
         SqliteStatement undo(db, "ROLLBACK TO import_rows", action);
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
-        QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?"), action);
-        const auto bindRow = [](SqliteStatement& insert, int row, const ImportedEvent& event, const QByteArray& component) {
-            insert.bind(4 * row + 1, event.facts.start.toSecsSinceEpoch());
-            insert.bind(4 * row + 2, event.facts.finish.toSecsSinceEpoch());
-            insert.bind(4 * row + 3, component);
-            insert.bind(4 * row + 4, event.facts.uid.toUtf8());
+        QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, reach = ?, component = ? WHERE uid = ?"), action);
+        const auto reachOf = [](const ImportedEvent& event, const QByteArray& component) {
+            return event.facts.recurring || component.contains("RECURRENCE-ID") ? rowReach(QString::fromUtf8(component), true)
+                                                                               : std::nullopt;
+        };
+        const auto bindRow = [&](SqliteStatement& insert, int row, const ImportedEvent& event, const QByteArray& component) {
+            insert.bind(5 * row + 1, event.facts.start.toSecsSinceEpoch());
+            insert.bind(5 * row + 2, event.facts.finish.toSecsSinceEpoch());
+            insert.bind(5 * row + 3, reachOf(event, component));
+            insert.bind(5 * row + 4, component);
+            insert.bind(5 * row + 5, event.facts.uid.toUtf8());
         };
         // Only an event that carries a reminder is read whole: most carry none.
         const auto added = [&](const ImportedEvent& event, const QByteArray& component) {
@@ -395,7 +441,11 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
                 return;
             }
             const QString stored = QString::fromUtf8(component);
-            execSql(replace, {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(), stored, event.facts.uid}, action);
+            const std::optional<qint64> reach = reachOf(event, component);
+            execSql(replace,
+                    {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(),
+                     reach ? QVariant(*reach) : QVariant(QMetaType::fromType<qint64>()), stored, event.facts.uid},
+                    action);
             if (component.contains("X-TOLMECA-REMIND-EVERY") || old->remindEvery != 0)
                 keepReminderRow(db, readTask(stored), &*old, now, action);
             ++report.replaced;

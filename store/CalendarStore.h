@@ -84,9 +84,13 @@ public:
 
     std::optional<TaskRecord> find(const QString& uid) const;
     std::vector<TaskRecord> all() const;
-    // The tasks that overlap [from, to); a task without length counts when
-    // its start lies in the range.
+    // The tasks that overlap [from, to), a series once when any of its
+    // occurrences does; a task without length counts when its start lies in
+    // the range.
     std::vector<TaskRecord> range(const QDateTime& from, const QDateTime& to) const;
+    // What shows in [from, to): the tasks that do not repeat and each
+    // occurrence of a series (see occurrencesIn), in the calendar's order.
+    std::vector<TaskRecord> occurrences(const QDateTime& from, const QDateTime& to) const;
     int count() const;
     // Changes when another connection (the sync's) commits a write to the
     // file; this store's own writes leave it as it is.

@@ -145,6 +145,30 @@ QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second == 60 ? 59 : t.second));
 }
 
+icaltimezone* propertyZone(icalproperty* property, icalcomponent* calendar)
+{
+    icalvalue* value = icalproperty_get_value(property);
+    if (!value)
+        return nullptr;
+    const icalvalue_kind kind = icalvalue_isa(value);
+    icaltimetype t = icaltime_null_time();
+    if (kind == ICAL_PERIOD_VALUE) {
+        t = icalvalue_get_period(value).start;
+    } else if (kind == ICAL_DATETIMEPERIOD_VALUE) {
+        const icaldatetimeperiodtype both = icalvalue_get_datetimeperiod(value);
+        t = icaltime_is_null_time(both.time) ? both.period.start : both.time;
+    } else if (kind == ICAL_DATETIME_VALUE || kind == ICAL_DATE_VALUE) {
+        t = icalvalue_get_datetime(value);
+    }
+    if (t.is_date)
+        return nullptr;
+    if (icaltime_is_utc(t))
+        return icaltimezone_get_utc_timezone();
+    icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    const char* id = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+    return id ? findZone(id, calendar, nullptr) : nullptr;
+}
+
 QString systemZoneId()
 {
     const QString id = QString::fromUtf8(QTimeZone::systemTimeZoneId());

@@ -47,6 +47,11 @@ QString takeContentLine(icalproperty* property);
 // time is read as floating; `mends` hears of the last two.
 QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool* isDate = nullptr, Mends* mends = nullptr);
 
+// The zone a date-time property's value is in: UTC for UTC times, the zone
+// of its TZID as propertyDateTime finds it, and null for floating times and
+// DATE values (and a TZID nobody knows, which reads as floating).
+icaltimezone* propertyZone(icalproperty* property, icalcomponent* calendar);
+
 // The VTIMEZONE text for the system's zone, covering times from `from` on,
 // with TZID set to the zone's name; empty when libical does not know the
 // zone, in which case times are written in UTC.

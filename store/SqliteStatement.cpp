@@ -27,6 +27,11 @@ void SqliteStatement::bind(int parameter, qint64 value)
     check(sqlite3_bind_int64(m_statement, parameter, value));
 }
 
+void SqliteStatement::bind(int parameter, std::optional<qint64> valueOrNull)
+{
+    check(valueOrNull ? sqlite3_bind_int64(m_statement, parameter, *valueOrNull) : sqlite3_bind_null(m_statement, parameter));
+}
+
 void SqliteStatement::bind(int parameter, QByteArrayView utf8)
 {
     check(sqlite3_bind_text64(m_statement, parameter, utf8.data(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8));

@@ -24,6 +24,7 @@ public:
 
     // Parameters count from 1; bound text is copied.
     void bind(int parameter, qint64 value);
+    void bind(int parameter, std::optional<qint64> valueOrNull);
     void bind(int parameter, QByteArrayView utf8);
 
     // Runs the statement to its end and makes it ready for new values;

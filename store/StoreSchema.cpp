@@ -75,6 +75,15 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
                     " WHERE uid NOT IN (SELECT uid FROM sync_changes)"),
      QStringLiteral("INSERT OR IGNORE INTO reminders (uid, handled_until) SELECT uid, CAST(strftime('%s', 'now') AS INTEGER)"
                     " FROM tasks WHERE component LIKE '%X-TOLMECA-REMIND-EVERY%'")},
+    // A repeating task's row gives its first occurrence; `reach` is where its
+    // last one ends, so that a range finds the series whose occurrences may
+    // fall in it. NULL for a task that does not repeat. The series already
+    // there count as without end until their next write: the cost is only
+    // that each range expands them.
+    {QStringLiteral("ALTER TABLE tasks ADD COLUMN reach INTEGER"),
+     QStringLiteral("UPDATE tasks SET reach = %1 WHERE component LIKE '%RRULE%' OR component LIKE '%RDATE%'"
+                    " OR component LIKE '%EXDATE%' OR component LIKE '%RECURRENCE-ID%'").arg(NoEnd),
+     QStringLiteral("CREATE INDEX tasks_by_reach ON tasks (reach)")},
 }};
 
 StoreError damaged(const QString& path, const QString& detail)

@@ -7,7 +7,9 @@ namespace tolmeca {
 
 // The layout of the calendar database; a file written by a later layout is
 // never opened, an earlier one is brought forward.
-constexpr int SchemaVersion = 5;
+constexpr int SchemaVersion = 6;
+// The `reach` of a series without end: the last second of 9999.
+constexpr qint64 NoEnd = 253402300799;
 
 // Refuses, without opening it as a database, a file that is not SQLite.
 void refuseNonSqliteFile(const QString& path);

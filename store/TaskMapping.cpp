@@ -53,6 +53,8 @@ bool isMainEvent(icalcomponent* event)
     return !icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
 }
 
+} // namespace
+
 icalcomponent* mainEvent(icalcomponent* calendar)
 {
     icalcomponent* first = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
@@ -61,6 +63,8 @@ icalcomponent* mainEvent(icalcomponent* calendar)
             return e;
     return first;
 }
+
+namespace {
 
 IcsComponent* mainEvent(IcsComponent& calendar)
 {
@@ -307,16 +311,9 @@ EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar)
     return facts;
 }
 
-TaskRecord readTask(const QString& calendarText)
+TaskRecord readEventRecord(icalcomponent* event, icalcomponent* calendar, const QString& calendarText)
 {
-    IcalComponentPtr calendar = parseWithLibical(calendarText.toUtf8().constData());
-    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
-        throw StoreError(QStringLiteral("the text is not one iCalendar VCALENDAR"));
-    icalcomponent* event = mainEvent(calendar.get());
-    if (!event)
-        throw StoreError(QStringLiteral("the calendar holds no VEVENT"));
-    const EventFacts facts = readEventFacts(event, calendar.get());
-
+    const EventFacts facts = readEventFacts(event, calendar);
     TaskRecord task;
     task.uid = facts.uid;
     task.start = facts.start.toLocalTime();
@@ -334,8 +331,23 @@ TaskRecord readTask(const QString& calendarText)
     task.sequence = facts.sequence;
     task.lastModified = facts.lastModified;
     task.recurring = facts.recurring;
+    if (icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
+        const char* value = icalproperty_get_value_as_string(rule);
+        task.rule = value ? QString::fromUtf8(value) : QString();
+    }
     task.component = calendarText;
     return task;
+}
+
+TaskRecord readTask(const QString& calendarText)
+{
+    IcalComponentPtr calendar = parseWithLibical(calendarText.toUtf8().constData());
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
+        throw StoreError(QStringLiteral("the text is not one iCalendar VCALENDAR"));
+    icalcomponent* event = mainEvent(calendar.get());
+    if (!event)
+        throw StoreError(QStringLiteral("the calendar holds no VEVENT"));
+    return readEventRecord(event, calendar.get(), calendarText);
 }
 
 QString writeTask(const TaskRecord& task, const QString& calendarText, const QDateTime& now,

@@ -31,6 +31,12 @@ namespace tolmeca {
 // The task in a stored calendar text. Throws StoreError.
 TaskRecord readTask(const QString& calendarText);
 
+// The series' own VEVENT (the one without RECURRENCE-ID), else the first.
+icalcomponent* mainEvent(icalcomponent* calendar);
+// The fields of one VEVENT of `calendar`, a series or one of its overrides,
+// with `calendarText` as the component. Throws StoreError.
+TaskRecord readEventRecord(icalcomponent* event, icalcomponent* calendar, const QString& calendarText);
+
 // What an event is known by: its UID, when it is and which version of it
 // this is. The times are as libical gives them (see propertyDateTime).
 struct EventFacts

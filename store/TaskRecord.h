@@ -32,7 +32,14 @@ struct TaskRecord
     // Bookkeeping read from the component; writing ignores these.
     int sequence = 0;
     QDateTime lastModified; // UTC; invalid when the component has none
-    bool recurring = false; // RRULE, RDATE or EXDATE: shown at its first occurrence
+    bool recurring = false; // RRULE, RDATE or EXDATE
+    QString rule;           // the RRULE's value, when there is one
+    // Set on one occurrence of a series, as expanded for a range: the start
+    // it has in the series (its RECURRENCE-ID) and whether it was changed
+    // alone (an override). The other fields are the occurrence's;
+    // `component` is the whole series.
+    QDateTime occurrence; // invalid on a task that does not repeat
+    bool changedAlone = false;
     QString component;
 };
 

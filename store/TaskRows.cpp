@@ -1,15 +1,31 @@
 #include "TaskRows.h"
 
+#include "Occurrences.h"
 #include "SqlSupport.h"
+#include "StoreSchema.h"
+
+#include <algorithm>
 
 namespace tolmeca {
 
+std::optional<qint64> rowReach(const QString& component, bool recurring)
+{
+    // Overrides alone make a series too: of one that lost its rule elsewhere.
+    if (!recurring && !component.contains(QLatin1String("RECURRENCE-ID")))
+        return std::nullopt;
+    const std::optional<QDateTime> end = lastEnd(component);
+    return end ? std::min(end->toSecsSinceEpoch(), NoEnd) : NoEnd;
+}
+
 void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now, const QString& action)
 {
+    const std::optional<qint64> reach = rowReach(stored.component, stored.recurring);
     runSql(db,
-           old ? QStringLiteral("UPDATE tasks SET start = ?, finish = ?, component = ? WHERE uid = ?")
-               : QStringLiteral("INSERT INTO tasks (start, finish, component, uid) VALUES (?, ?, ?, ?)"),
-           {stored.start.toSecsSinceEpoch(), stored.finish.toSecsSinceEpoch(), stored.component, stored.uid}, action);
+           old ? QStringLiteral("UPDATE tasks SET start = ?, finish = ?, reach = ?, component = ? WHERE uid = ?")
+               : QStringLiteral("INSERT INTO tasks (start, finish, reach, component, uid) VALUES (?, ?, ?, ?, ?)"),
+           {stored.start.toSecsSinceEpoch(), stored.finish.toSecsSinceEpoch(), reach ? QVariant(*reach) : QVariant(QMetaType::fromType<qint64>()),
+            stored.component, stored.uid},
+           action);
     keepReminderRow(db, stored, old, now, action);
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 namespace tolmeca {
 
@@ -15,6 +16,10 @@ namespace tolmeca {
 // task without reminders or a reminder without its task. An import writes
 // its rows in batches of its own and keeps the reminder rows with
 // keepReminderRow.
+
+// The row's `reach`: where the task's last occurrence ends, NoEnd for a
+// series without one, and none for a task that does not repeat.
+std::optional<qint64> rowReach(const QString& component, bool recurring);
 
 // `old` is the task as it was stored before, if it was; `now` is when the
 // write happens, from which changed reminders count.

@@ -163,7 +163,8 @@ void TestSyncQueue::olderLayoutKeepsQueuedChanges()
                                       " INSERT OR REPLACE INTO sync_changes (uid) VALUES (new.uid); END"),
                        QStringLiteral("CREATE TRIGGER tasks_removed_for_sync AFTER DELETE ON tasks BEGIN"
                                       " INSERT OR REPLACE INTO sync_changes (uid) VALUES (old.uid); END"),
-                       QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"), QStringLiteral("PRAGMA user_version = 3")});
+                       QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"), QStringLiteral("DROP INDEX tasks_by_reach"),
+                       QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"), QStringLiteral("PRAGMA user_version = 3")});
 
     CalendarStore store(m_path);
     SyncState state(m_path);
@@ -200,6 +201,7 @@ void TestSyncQueue::olderSyncedCalendarIsBroughtForward()
                                       " ('%2', '/cal/b.ics', '\"2\"')")
                            .arg(settled, changed),
                        QStringLiteral("DELETE FROM reminders"), QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"),
+                       QStringLiteral("DROP INDEX tasks_by_reach"), QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"),
                        QStringLiteral("PRAGMA user_version = 4")});
 
     CalendarStore store(m_path);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TaskRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tolmeca {
+
+// Bounds that keep a rule from elsewhere from hanging the program: a series
+// yields at most this many occurrences for each day asked for (a rule every
+// second shows its first ones of the range, not all 86,400)...
+inline constexpr int OccurrencesPerDayCap = 100;
+// ...and a series whose occurrences must be counted from its start (a rule
+// with COUNT) is followed for at most this many of them; it shows none that
+// lie further on.
+inline constexpr int RuleStepCap = 100000;
+
+// The occurrences of the task stored as `calendarText` that overlap
+// [from, to), in order of start. A task that does not repeat is itself its
+// only occurrence. A series is expanded in its own time zone (a weekly 9:00
+// stays at 9:00 across a clock change), from its DTSTART, RRULEs and RDATEs
+// (dates, date-times and periods), less its EXDATEs (whatever their form);
+// an override (a VEVENT with RECURRENCE-ID) replaces its occurrence, wherever
+// it moved it, and one with STATUS:CANCELLED removes it. A task without
+// length counts when its start lies in the range. Throws StoreError for a
+// text that holds no readable task.
+std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTime& from, const QDateTime& to);
+
+// Where the task's last occurrence ends; none for a series without end, or
+// with more occurrences than RuleStepCap.
+std::optional<QDateTime> lastEnd(const QString& calendarText);
+
+} // namespace tolmeca
