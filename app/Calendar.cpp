@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "KaObjects.h"
+#include "Occurrences.h"
 #include "Planner.h"
 #include "TaskMerge.h"
 #include "TaskRecordMapping.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <tuple>
 
 namespace tolmeca {
 
@@ -33,6 +35,45 @@ std::vector<tolmeca::TaskRecord> RecordsOf(const std::optional<tolmeca::TaskReco
     return record ? std::vector{*record} : std::vector<tolmeca::TaskRecord>{};
 }
 
+// What tells one occurrence of a task from the others in a planner.
+QString OccurrenceKey(const QString& uid, const QDateTime& occurrence)
+{
+    return occurrence.isValid() ? uid + QLatin1Char('\n') + QString::number(occurrence.toMSecsSinceEpoch()) : uid;
+}
+
+// The first and last day a planner shows once a layout update of this mode
+// is done; OnUpdatePlanner comes before it.
+std::pair<TDateTime, TDateTime> ShownDaysAfter(const TPlanner& planner, TUpdatePlannerMode mode)
+{
+    const bool weekly = planner.PlannerType() == ptWeekly;
+    const TDateTime step = weekly ? 7.0 : 1.0;
+    TDateTime first = planner.ViewDate();
+    if (mode == umPrior)
+        first = first - step;
+    else if (mode == umNext)
+        first = first + step;
+    else if (weekly && (mode == umInit || mode == umRefresh))
+        first = WeekStartDate(first, planner.PlannerOptions().WeekStart);
+    if (!weekly)
+        return {first, first};
+    return {first, first + (WeekDayCount(planner.PlannerOptions()) - 1)};
+}
+
+std::optional<tolmeca::TaskRecord> OccurrenceStartingAt(const QString& component, const QDateTime& start)
+{
+    for (tolmeca::TaskRecord& occurrence : tolmeca::occurrencesIn(component, start, start.addSecs(1)))
+        if (occurrence.start == start)
+            return std::move(occurrence);
+    return std::nullopt;
+}
+
+// The task's occurrence as stored now, wherever it went; none when it is no more.
+std::optional<tolmeca::TaskRecord> StoredOccurrence(const tolmeca::CalendarStore& store, const QString& uid, const QDateTime& occurrence)
+{
+    const std::optional<tolmeca::TaskRecord> task = store.find(uid);
+    return task ? tolmeca::occurrenceAt(task->component, occurrence) : std::nullopt;
+}
+
 } // namespace
 
 TCalendar::TCalendar(std::unique_ptr<tolmeca::CalendarStore> store) : m_store(std::move(store)) {}
@@ -48,13 +89,43 @@ std::unique_ptr<TKaTaskObject> TCalendar::MakeTask(TPlanner* view, const tolmeca
 
 void TCalendar::AddView(TPlanner* view)
 {
-    m_views.emplace_back(view);
+    m_views.push_back({view, {}, {}});
+}
+
+std::pair<QDateTime, QDateTime> TCalendar::HeldDays(TDateTime first, TDateTime last)
+{
+    const int days = DateOf(last) - DateOf(first) + 1;
+    return {ToQDateTime(DateOf(first) - days), ToQDateTime(DateOf(last) + 1 + days)};
+}
+
+void TCalendar::ShowDays(TPlanner* planner, TUpdatePlannerMode mode)
+{
+    const auto view = std::find_if(m_views.begin(), m_views.end(), [planner](const TView& v) { return v.Planner == planner; });
+    if (view == m_views.end() || mode == umResize)
+        return;
+    const auto [first, last] = ShownDaysAfter(*planner, mode);
+    if (view->From.isValid() && ToQDateTime(DateOf(first)) >= view->From && ToQDateTime(DateOf(last) + 1) <= view->To)
+        return;
+    const auto [from, to] = HeldDays(first, last);
+    view->From = from;
+    view->To = to;
+    Match(*view, m_store->occurrences(from, to), false);
 }
 
 void TCalendar::Reload()
 {
     m_shownWrites = m_store->writesFromElsewhere();
-    Show(m_store->all());
+    for (TView& view : m_views) {
+        if (!view.Planner)
+            continue;
+        const auto [first, last] = ShownDaysAfter(*view.Planner, umResize);
+        std::tie(view.From, view.To) = HeldDays(first, last);
+        std::vector<std::unique_ptr<TTaskObject>> tasks;
+        for (const tolmeca::TaskRecord& record : m_store->occurrences(view.From, view.To))
+            tasks.push_back(MakeTask(view.Planner, record));
+        view.Planner->Items().Clear();
+        view.Planner->Items().AddTasks(std::move(tasks));
+    }
     Changed();
 }
 
@@ -83,76 +154,127 @@ void TCalendar::Stored(const QString& verb, const QString& description, std::vec
     Changed();
 }
 
-void TCalendar::Reload(const QDateTime& from, const QDateTime& to)
-{
-    Show(m_store->range(from, to));
-}
-
 void TCalendar::Refresh(TRefresh when)
 {
     const qint64 writes = m_store->writesFromElsewhere();
     if (writes == m_shownWrites && when == TRefresh::IfWrittenElsewhere)
         return;
     m_shownWrites = writes;
-    const std::vector<tolmeca::TaskRecord> records = m_store->all();
-    QHash<QString, const tolmeca::TaskRecord*> stored;
-    for (const tolmeca::TaskRecord& record : records)
-        stored.insert(record.uid, &record);
-    for (TPlanner* view : m_views) {
-        if (!view)
-            continue;
-        QSet<QString> held;
-        std::vector<TKaTaskObject*> gone;
-        bool changed = false;
-        for (const auto& item : view->Items().List()) {
-            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
-            held.insert(copy->Uid);
-            const tolmeca::TaskRecord* record = stored.value(copy->Uid);
-            if (!record) {
-                if (copy->OnChangedElsewhere)
-                    copy->OnChangedElsewhere(true);
-                else
-                    gone.push_back(copy);
-            } else if (record->component != copy->StoredText) {
-                // Bookkeeping of the server's alone is no news to a dialog.
-                const bool news = copy->OnChangedElsewhere && !tolmeca::sameProperties(TaskToRecord(*copy, ScaleOf(view)), *record);
-                TaskFromRecord(*copy, *record, ScaleOf(view));
-                ClearTaskItemPoints(*item);
-                changed = true;
-                if (news)
-                    copy->OnChangedElsewhere(false);
-            }
-        }
-        for (TKaTaskObject* copy : gone) {
-            // Already gone from the store: the copy only leaves its planner.
-            copy->Calendar = nullptr;
-            view->Items().DeleteTask(copy);
-        }
-        std::vector<std::unique_ptr<TTaskObject>> added;
-        for (const tolmeca::TaskRecord& record : records)
-            if (!held.contains(record.uid))
-                added.push_back(MakeTask(view, record));
-        if (!added.empty())
-            view->Items().AddTasks(std::move(added));
-        if (changed) {
-            view->Items().TasksChanged();
-            Rearrange(view);
-        }
-    }
+    for (TView& view : m_views)
+        if (view.Planner && view.From.isValid())
+            Match(view, m_store->occurrences(view.From, view.To), true);
     Changed();
 }
 
-void TCalendar::Show(const std::vector<tolmeca::TaskRecord>& records)
+void TCalendar::Match(TView& view, const std::vector<tolmeca::TaskRecord>& records, bool tellDialogs)
 {
-    for (TPlanner* view : m_views) {
-        if (!view)
+    TPlanner* planner = view.Planner;
+    QHash<QString, const tolmeca::TaskRecord*> stored;
+    for (const tolmeca::TaskRecord& record : records)
+        stored.insert(OccurrenceKey(record.uid, record.occurrence), &record);
+    QSet<QString> held;
+    std::vector<TKaTaskObject*> gone;
+    bool changed = false;
+    for (const auto& item : planner->Items().List()) {
+        auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+        const QString key = OccurrenceKey(copy->Uid, copy->Occurrence);
+        held.insert(key);
+        const tolmeca::TaskRecord* record = stored.value(key);
+        if (!record && tellDialogs && copy->OnChangedElsewhere) {
+            // A dialog keeps its copy; it hears whether the task went or only left these days.
+            const std::optional<tolmeca::TaskRecord> elsewhere = StoredOccurrence(*m_store, copy->Uid, copy->Occurrence);
+            if (elsewhere && elsewhere->component != copy->StoredText) {
+                TaskFromRecord(*copy, *elsewhere, ScaleOf(planner));
+                ClearTaskItemPoints(*item);
+                changed = true;
+            }
+            copy->OnChangedElsewhere(!elsewhere);
+        } else if (!record) {
+            if (!copy->OnChangedElsewhere)
+                gone.push_back(copy);
+        } else if (record->component != copy->StoredText || record->start != copy->Stored.Start || record->finish != copy->Stored.End) {
+            // Bookkeeping of the server's alone is no news to a dialog.
+            const bool news = tellDialogs && copy->OnChangedElsewhere
+                              && !tolmeca::sameProperties(TaskToRecord(*copy, ScaleOf(planner)), *record);
+            TaskFromRecord(*copy, *record, ScaleOf(planner));
+            ClearTaskItemPoints(*item);
+            changed = true;
+            if (news)
+                copy->OnChangedElsewhere(false);
+        }
+    }
+    for (TKaTaskObject* copy : gone) {
+        // Gone from the store or from these days: the copy only leaves its planner.
+        copy->Calendar = nullptr;
+        planner->Items().DeleteTask(copy);
+    }
+    std::vector<std::unique_ptr<TTaskObject>> added;
+    for (const tolmeca::TaskRecord& record : records)
+        if (!held.contains(OccurrenceKey(record.uid, record.occurrence)))
+            added.push_back(MakeTask(planner, record));
+    if (!added.empty())
+        planner->Items().AddTasks(std::move(added));
+    if (changed) {
+        planner->Items().TasksChanged();
+        Rearrange(planner);
+    }
+}
+
+void TCalendar::ShowTask(const QString& uid, const std::optional<tolmeca::TaskRecord>& stored, TKaTaskObject* origin,
+                         const std::optional<tolmeca::TaskRecord>& originShows)
+{
+    if (origin && originShows)
+        TaskFromRecord(*origin, *originShows, ScaleOf(origin->View));
+    for (TView& view : m_views) {
+        TPlanner* planner = view.Planner;
+        if (!planner || !view.From.isValid())
             continue;
-        std::vector<std::unique_ptr<TTaskObject>> tasks;
-        tasks.reserve(records.size());
-        for (const tolmeca::TaskRecord& record : records)
-            tasks.push_back(MakeTask(view, record));
-        view->Items().Clear();
-        view->Items().AddTasks(std::move(tasks));
+        std::vector<tolmeca::TaskRecord> shown;
+        if (stored)
+            shown = tolmeca::occurrencesIn(stored->component, view.From, view.To);
+        QHash<QString, const tolmeca::TaskRecord*> wanted;
+        for (const tolmeca::TaskRecord& record : shown)
+            wanted.insert(OccurrenceKey(record.uid, record.occurrence), &record);
+        QSet<QString> held;
+        std::vector<TKaTaskObject*> gone;
+        bool changed = false;
+        const auto keep = [&](TKaTaskObject* copy, TTaskItem* item) {
+            const QString key = OccurrenceKey(copy->Uid, copy->Occurrence);
+            held.insert(key);
+            if (copy == origin)
+                return;
+            const tolmeca::TaskRecord* record = wanted.value(key);
+            if (!record) {
+                gone.push_back(copy);
+                return;
+            }
+            TaskFromRecord(*copy, *record, ScaleOf(planner));
+            if (item)
+                ClearTaskItemPoints(*item);
+            changed = true;
+        };
+        for (const auto& item : planner->Items().List()) {
+            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+            if (copy->Uid == uid)
+                keep(copy, item.get());
+        }
+        // A new task is not in its planner's list until its Insert returns.
+        if (origin && origin->View == planner && origin->Uid == uid)
+            held.insert(OccurrenceKey(origin->Uid, origin->Occurrence));
+        for (TKaTaskObject* copy : gone) {
+            copy->Calendar = nullptr;
+            planner->Items().DeleteTask(copy);
+        }
+        std::vector<std::unique_ptr<TTaskObject>> added;
+        for (const tolmeca::TaskRecord& record : shown)
+            if (!held.contains(OccurrenceKey(record.uid, record.occurrence)))
+                added.push_back(MakeTask(planner, record));
+        if (!added.empty())
+            planner->Items().AddTasks(std::move(added));
+        if (changed || (origin && origin->View == planner)) {
+            planner->Items().TasksChanged();
+            Rearrange(planner);
+        }
     }
 }
 
@@ -164,60 +286,21 @@ std::unique_ptr<TKaTaskObject> TCalendar::NewTask(TPlanner* view)
     return task;
 }
 
-std::vector<std::pair<TPlanner*, TKaTaskObject*>> TCalendar::OtherCopies(const TKaTaskObject& task) const
-{
-    std::vector<std::pair<TPlanner*, TKaTaskObject*>> copies;
-    for (TPlanner* view : m_views) {
-        if (!view || view == task.View)
-            continue;
-        for (const auto& item : view->Items().List()) {
-            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
-            if (copy->Uid == task.Uid) {
-                copies.emplace_back(view, copy);
-                break;
-            }
-        }
-    }
-    return copies;
-}
-
-void TCalendar::AddToView(TPlanner* view, const tolmeca::TaskRecord& stored)
-{
-    std::vector<std::unique_ptr<TTaskObject>> copy;
-    copy.push_back(MakeTask(view, stored));
-    view->Items().AddTasks(std::move(copy));
-}
-
-void TCalendar::AddToViews(const tolmeca::TaskRecord& stored, const TPlanner* except)
-{
-    for (TPlanner* view : m_views)
-        if (view && view != except)
-            AddToView(view, stored);
-}
-
 void TCalendar::Add(TKaTaskObject& task)
 {
     const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(task, ScaleOf(task.View)));
-    TaskFromRecord(task, stored, ScaleOf(task.View));
-    AddToViews(stored, task.View);
+    ShowTask(stored.uid, stored, &task, tolmeca::occurrenceAt(stored.component, stored.recurring ? stored.start : QDateTime()));
     Stored(QStringLiteral("Create"), stored.description, {}, {stored});
 }
 
-void TCalendar::ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored)
+bool TCalendar::Update(TKaTaskObject& task)
 {
-    TaskFromRecord(copy, stored, ScaleOf(view));
-    for (const auto& item : view->Items().List())
-        if (item->Task.get() == &copy)
-            ClearTaskItemPoints(*item);
-    view->Items().TasksChanged();
-    Rearrange(view);
-}
-
-void TCalendar::Update(TKaTaskObject& task)
-{
+    const tolmeca::TaskRecord change = TaskToRecord(task, ScaleOf(task.View));
+    if (task.Occurrence.isValid())
+        return ChangeOccurrences(task, QStringLiteral("Update"), change);
     tolmeca::BasedWrite written;
     try {
-        written = m_store->update(TaskToRecord(task, ScaleOf(task.View)), task.StoredText);
+        written = m_store->update(change, task.StoredText);
     } catch (...) {
         QString message = ErrorMessage(std::current_exception());
         try {
@@ -229,25 +312,38 @@ void TCalendar::Update(TKaTaskObject& task)
         // Shown from the event loop: a sync's refresh may not change the
         // planners while the planner that called is still in this edit.
         ShowErrorLater(message);
-        return;
+        return true;
     }
     // The dialog told of a removal while it was open.
     ShowWritten(task, QStringLiteral("Update"), written, true);
+    return true;
+}
+
+bool TCalendar::ChangeOccurrences(TKaTaskObject& task, const QString& verb, const tolmeca::TaskRecord& change)
+{
+    const std::optional<tolmeca::SeriesScope> scope = AskScope ? AskScope(task, verb) : tolmeca::SeriesScope::ThisOne;
+    if (!scope) {
+        if (const std::optional<tolmeca::TaskRecord> read = tolmeca::occurrenceAt(task.StoredText, task.Occurrence))
+            TaskFromRecord(task, *read, ScaleOf(task.View));
+        return false;
+    }
+    const tolmeca::SeriesWrite written = m_store->changeOccurrences(change, task.StoredText, *scope);
+    // The copy shows the occurrence where the change put it, in whichever series holds it now.
+    const std::optional<tolmeca::TaskRecord>& holder = written.following ? written.following : written.stored;
+    const std::optional<tolmeca::TaskRecord> moved = holder ? OccurrenceStartingAt(holder->component, change.start) : std::nullopt;
+    if (written.following)
+        ShowTask(task.Uid, written.stored, &task);
+    ShowTask(holder ? holder->uid : task.Uid, holder, &task, moved);
+    std::vector<tolmeca::TaskRecord> after = RecordsOf(written.stored);
+    if (written.following)
+        after.push_back(*written.following);
+    Stored(verb, change.description, RecordsOf(written.replaced), std::move(after));
+    return true;
 }
 
 void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const tolmeca::BasedWrite& written, bool told)
 {
-    TaskFromRecord(task, written.stored, ScaleOf(task.View));
-    const auto copies = OtherCopies(task);
-    for (TPlanner* view : m_views) {
-        if (!view || view == task.View)
-            continue;
-        const auto shown = std::find_if(copies.begin(), copies.end(), [&](const auto& copy) { return copy.first == view; });
-        if (shown != copies.end())
-            ShowStored(view, *shown->second, written.stored);
-        else
-            AddToView(view, written.stored);
-    }
+    ShowTask(written.stored.uid, written.stored, &task, written.stored);
     if (written.outcome == tolmeca::BasedWrite::Outcome::Recreated && !told)
         ShowMessageLater(QStringLiteral("'%1' was deleted elsewhere (by a sync) while you changed it here. Your change brought it back.")
                              .arg(written.stored.description));
@@ -255,7 +351,7 @@ void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const tolm
         Stored(verb, written.stored.description, RecordsOf(written.replaced), {written.stored});
         return;
     }
-    AddToViews(*written.copy, nullptr);
+    ShowTask(written.copy->uid, written.copy);
     Stored(QStringLiteral("Create"), written.copy->description, {}, {*written.copy});
     ShowMessageLater(QStringLiteral("'%1' was changed elsewhere (by a sync) in the same details while you changed it here. "
                                     "That change is kept, and yours is the new task '%2'.")
@@ -271,38 +367,35 @@ void TCalendar::SetState(const QString& uid, std::uint8_t state)
     record.state = state;
     // Only the state is this change's: whatever a sync stored meanwhile stays.
     const tolmeca::BasedWrite written = m_store->update(record, before->component);
-    for (TPlanner* view : m_views) {
-        if (!view)
-            continue;
-        for (const auto& item : view->Items().List()) {
-            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
-            if (copy->Uid == uid) {
-                ShowStored(view, *copy, written.stored);
-                break;
-            }
-        }
-    }
+    ShowTask(uid, written.stored);
     if (written.copy) {
-        AddToViews(*written.copy, nullptr);
+        ShowTask(written.copy->uid, written.copy);
         Stored(QStringLiteral("Create"), written.copy->description, {}, {*written.copy});
         return;
     }
     Stored(QStringLiteral("Update"), written.stored.description, RecordsOf(written.replaced), {written.stored});
 }
 
-void TCalendar::Remove(TKaTaskObject& task)
+bool TCalendar::Remove(TKaTaskObject& task)
 {
+    if (task.Occurrence.isValid()) {
+        const std::optional<tolmeca::SeriesScope> scope = AskScope ? AskScope(task, QStringLiteral("Delete")) : tolmeca::SeriesScope::ThisOne;
+        if (!scope)
+            return false;
+        const tolmeca::SeriesWrite written = m_store->removeOccurrences(task.Uid, task.Occurrence, task.StoredText, *scope);
+        // The planner takes its own copy out once this returns.
+        ShowTask(task.Uid, written.stored, &task);
+        Stored(QStringLiteral("Delete"), task.Description, RecordsOf(written.replaced), RecordsOf(written.stored));
+        return true;
+    }
     const std::optional<tolmeca::TaskRecord> before = m_store->find(task.Uid);
     m_store->remove(task.Uid);
-    for (const auto& [view, copy] : OtherCopies(task)) {
-        // Already gone from the store: the copy only leaves its planner.
-        copy->Calendar = nullptr;
-        view->Items().DeleteTask(copy);
-    }
+    ShowTask(task.Uid, std::nullopt, &task);
     Stored(QStringLiteral("Delete"), before ? before->description : QString(), RecordsOf(before), {});
+    return true;
 }
 
-void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy)
+bool TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy)
 {
     const int scale = ScaleOf(task.View);
     if (copy) {
@@ -311,17 +404,20 @@ void TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, boo
         twin.Start = start;
         twin.Finish = finish;
         const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(twin, scale));
-        AddToViews(stored, nullptr);
+        ShowTask(stored.uid, stored);
         Stored(QStringLiteral("Copy"), stored.description, {}, {stored});
-        return;
+        return true;
     }
     tolmeca::TaskRecord record = TaskToRecord(task, scale);
     record.start = ToQDateTime(start);
     record.finish = ToQDateTime(finish).addSecs(qint64(scale) * 60);
-    const tolmeca::BasedWrite written = m_store->update(record, task.StoredText);
     // Told from the seconds: day fractions of equal lengths may differ in their last bit.
     const bool resized = task.Stored.Start.secsTo(task.Stored.End) != record.start.secsTo(record.finish);
-    ShowWritten(task, resized ? QStringLiteral("Resize") : QStringLiteral("Move"), written);
+    const QString verb = resized ? QStringLiteral("Resize") : QStringLiteral("Move");
+    if (task.Occurrence.isValid())
+        return ChangeOccurrences(task, verb, record);
+    ShowWritten(task, verb, m_store->update(record, task.StoredText));
+    return true;
 }
 
 tolmeca::ImportReport TCalendar::Import(const QString& fileName)
@@ -329,7 +425,7 @@ tolmeca::ImportReport TCalendar::Import(const QString& fileName)
     std::vector<tolmeca::TaskRecord> before = m_store->all();
     const tolmeca::ImportReport report = m_store->importFile(fileName);
     std::vector<tolmeca::TaskRecord> after = m_store->all();
-    Show(after);
+    Reload();
     // Only the tasks the import added or replaced belong to its step.
     QHash<QString, const tolmeca::TaskRecord*> earlier;
     for (const tolmeca::TaskRecord& record : before)
@@ -362,33 +458,13 @@ void TCalendar::Restore(const std::vector<QString>& uids, const std::vector<tolm
         ShowMessageLater(QStringLiteral("Some of the tasks were changed elsewhere (by a sync) in the same details since. Those changes "
                                         "are kept, and the versions this step would have put back are new tasks marked "
                                         "(conflicted copy)."));
-    if (uids.size() != 1 || report.exact != 1) {
+    if (report.exact != int(uids.size())) {
         Reload();
         return;
     }
-    const QString& uid = uids.front();
-    for (TPlanner* view : m_views) {
-        if (!view)
-            continue;
-        TKaTaskObject* shown = nullptr;
-        for (const auto& item : view->Items().List()) {
-            auto* task = static_cast<TKaTaskObject*>(item->Task.get());
-            if (task->Uid == uid) {
-                shown = task;
-                break;
-            }
-        }
-        if (records.empty()) {
-            if (shown) {
-                // Already gone from the store: the task only leaves its planner.
-                shown->Calendar = nullptr;
-                view->Items().DeleteTask(shown);
-            }
-        } else if (shown) {
-            ShowStored(view, *shown, records.front());
-        } else {
-            AddToView(view, records.front());
-        }
+    for (const QString& uid : uids) {
+        const auto record = std::find_if(records.begin(), records.end(), [&](const tolmeca::TaskRecord& r) { return r.uid == uid; });
+        ShowTask(uid, record != records.end() ? std::optional(*record) : std::nullopt);
     }
     Changed();
 }

@@ -2,6 +2,7 @@
 
 #include "CalendarStore.h"
 #include "DateTime.h"
+#include "Planner.h"
 
 #include <QPointer>
 #include <functional>
@@ -24,10 +25,12 @@ struct TCalendarChange
 };
 
 // The one calendar behind every planner of the program. Each planner owns a
-// copy of each stored task; a change is committed to the store first and
-// only then passed on to the other planners, so what they show is always
-// what is stored. A failed write leaves the store as it was and raises the
-// store's message.
+// copy of each task and occurrence of the days it shows, and of as many days
+// on either side, so that a step back or forth finds them there; it loads
+// more as its days change (ShowDays). A change is committed to the store
+// first and only then passed on to the planners, so what they show is
+// always what is stored. A failed write leaves the store as it was and
+// raises the store's message.
 class TCalendar
 {
 public:
@@ -40,8 +43,9 @@ public:
     // Every planner shows anew what is stored: at the start, after a change
     // that did not come through a task, or when the scale changed how times map.
     void Reload();
-    // The same for the tasks that touch [from, to) only.
-    void Reload(const QDateTime& from, const QDateTime& to);
+    // For the planner's OnUpdatePlanner, which comes before its days change:
+    // loads what the days it is about to show hold, where it has not yet.
+    void ShowDays(TPlanner* view, TUpdatePlannerMode mode);
     // Every planner shows what another writer (a sync) stored, keeping the
     // copies that did not change, and the one a dialog edits, which is told.
     // Nothing to do, and no cost, when no other writer wrote since, unless
@@ -54,13 +58,15 @@ public:
 
     // Called by a task of `task.View` whose details were just edited. Update
     // never raises: when the write fails the task takes back its stored
-    // details and the message is shown.
+    // details and the message is shown. On an occurrence of a repeating
+    // task, Update, Remove and Move ask AskScope which occurrences the change
+    // is for, and return false, the task as it was, when it is called off.
     void Add(TKaTaskObject& task);
-    void Update(TKaTaskObject& task);
-    void Remove(TKaTaskObject& task);
+    bool Update(TKaTaskObject& task);
+    bool Remove(TKaTaskObject& task);
     // Gives the task new times in every planner, or stores a copy of it at
     // those times; a failed write changes nothing and raises its message.
-    void Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy);
+    bool Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy);
     // Imports an iCalendar file as one change and shows the calendar anew.
     tolmeca::ImportReport Import(const QString& fileName);
     // Puts the tasks with these UIDs back as the records say (those without a
@@ -74,6 +80,11 @@ public:
     // longer stored is left alone.
     void SetState(const QString& uid, std::uint8_t state);
 
+    // Which occurrences of the task's series a change (named by its verb:
+    // "Update", "Move", "Resize", "Delete") is for; none calls it off.
+    // Without it, a change is for the one occurrence.
+    std::function<std::optional<tolmeca::SeriesScope>(const TKaTaskObject& task, const QString& verb)> AskScope;
+
     // Called after every change stored through the calendar and after a
     // reload, which follows changes made past it.
     std::function<void()> OnChanged;
@@ -85,18 +96,34 @@ public:
     std::function<void(const TCalendarChange&)> OnChange;
 
 private:
+    // A planner and the days whose tasks it holds, [From, To).
+    struct TView
+    {
+        QPointer<TPlanner> Planner;
+        QDateTime From;
+        QDateTime To;
+    };
+
     std::unique_ptr<TKaTaskObject> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
-    void Show(const std::vector<tolmeca::TaskRecord>& records);
-    // The other planners' copies of a task, with the planner of each.
-    std::vector<std::pair<TPlanner*, TKaTaskObject*>> OtherCopies(const TKaTaskObject& task) const;
-    // Shows the stored task in a planner's copy of it.
-    void ShowStored(TPlanner* view, TKaTaskObject& copy, const tolmeca::TaskRecord& stored);
+    // The days a planner holds when it shows [first, last].
+    static std::pair<QDateTime, QDateTime> HeldDays(TDateTime first, TDateTime last);
+    // Brings a planner's copies in line with what is stored for its days:
+    // copies that match stay, changed ones take the stored version, others
+    // go, and the missing come. `tellDialogs`: a copy a dialog edits hears
+    // of a change and stays even when it went.
+    void Match(TView& view, const std::vector<tolmeca::TaskRecord>& records, bool tellDialogs);
+    // Shows the task with this UID as stored now (none: removed) in every
+    // planner: each occurrence of its days. `origin`, the copy the change
+    // came through, stays in its planner, now showing its occurrence.
+    // `originShows` is what the origin shows now, if it shows anything new.
+    void ShowTask(const QString& uid, const std::optional<tolmeca::TaskRecord>& stored, TKaTaskObject* origin = nullptr,
+                  const std::optional<tolmeca::TaskRecord>& originShows = std::nullopt);
+    // A change to an occurrence, for the occurrences the user picks.
+    bool ChangeOccurrences(TKaTaskObject& task, const QString& verb, const tolmeca::TaskRecord& change);
     // Shows what a change based on the task's copy came to in every planner,
     // and tells the undo history, and the user of a clash.
     // `told`: the user already knows that the task was removed meanwhile.
     void ShowWritten(TKaTaskObject& task, const QString& verb, const tolmeca::BasedWrite& written, bool told = false);
-    void AddToView(TPlanner* view, const tolmeca::TaskRecord& stored);
-    void AddToViews(const tolmeca::TaskRecord& stored, const TPlanner* except);
     // After a change is in the store: tells the sync, the undo history and
     // the reminders, in that order.
     void Stored(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,
@@ -105,7 +132,7 @@ private:
 
     std::unique_ptr<tolmeca::CalendarStore> m_store;
     qint64 m_shownWrites = -1; // the other writers' writes the planners show
-    std::vector<QPointer<TPlanner>> m_views;
+    std::vector<TView> m_views;
 };
 
 } // namespace tolmeca

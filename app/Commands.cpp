@@ -33,15 +33,11 @@ QString TimeText(const QDateTime& time)
 
 void List(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FILE* output)
 {
-    std::vector<tolmeca::TaskRecord> tasks;
-    if (line.From.isValid() || line.To.isValid()) {
-        const QDateTime from = line.From.isValid() ? line.From.startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(-1000);
-        const QDateTime to = line.To.isValid() ? line.To.addDays(1).startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(8000);
-        tasks = store.range(from, to);
-    } else {
-        tasks = store.all();
-    }
-    for (const tolmeca::TaskRecord& task : tasks)
+    const QDateTime from = line.From.isValid() ? line.From.startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(-1000);
+    const QDateTime to = line.To.isValid() ? line.To.addDays(1).startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(8000);
+    // A series without end stops a year on, when the range does not stop it.
+    const QDateTime endless = (line.From.isValid() ? line.From : QDate::currentDate()).addYears(1).startOfDay();
+    for (const tolmeca::TaskRecord& task : store.occurrences(from, to, line.To.isValid() ? QDateTime() : endless))
         Print(output, TimeText(task.start) + u'\t' + TimeText(task.finish) + u'\t' + OneLine(task.description) + u'\n');
 }
 

@@ -58,9 +58,9 @@ QString ImportReportText(const QString& fileName, const tolmeca::ImportReport& r
     if (report.notNewer > 0)
         lines << QStringLiteral("%1 already stored in the same or a newer version, and kept as stored.")
                      .arg(Count(report.notNewer, "event was", "events were"));
-    if (report.recurring > 0)
-        lines << QStringLiteral("%1 repeating; each shows at its first date only.")
-                     .arg(Count(report.recurring, "event is", "events are"));
+    if (!report.unreadableRules.isEmpty())
+        lines << QStringLiteral("The repeat rule of %1 could not be read; each shows at its first date only, and its rule is kept as it was.")
+                     .arg(QStringLiteral("'") + report.unreadableRules.join(QStringLiteral("', '")) + QStringLiteral("'"));
     lines << MendLines(report);
     if (report.todosSkipped > 0 || report.journalsSkipped > 0)
         lines << QStringLiteral("Skipped %1 and %2, which are not tasks of the planner.")

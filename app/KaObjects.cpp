@@ -5,6 +5,7 @@
 #include "Calendar.h"
 #include "Canvas.h"
 #include "Planner.h"
+#include "RepeatWords.h"
 #include "TaskFrm.h"
 
 #include <QPainter>
@@ -115,16 +116,12 @@ bool TKaTaskObject::Update()
             QTimer::singleShot(0, View, [calendar = Calendar] { HandleErrors([calendar] { calendar->Refresh(TCalendar::TRefresh::Always); }); });
         return false;
     }
-    if (Calendar)
-        Calendar->Update(*this);
-    return true;
+    return !Calendar || Calendar->Update(*this);
 }
 
 bool TKaTaskObject::Delete()
 {
-    if (Calendar)
-        Calendar->Remove(*this);
-    return true;
+    return !Calendar || Calendar->Remove(*this);
 }
 
 QString TKaTaskObject::Describe(const QString& times) const
@@ -134,6 +131,8 @@ QString TKaTaskObject::Describe(const QString& times) const
     parts << (Description.isEmpty() ? type : type + QStringLiteral(": ") + Description) << times;
     if (!Where.isEmpty())
         parts << QStringLiteral("at ") + Where;
+    if (Occurrence.isValid())
+        parts << RepeatWords(Rule, Occurrence);
     if (Priority == 0)
         parts << QStringLiteral("low priority");
     else if (Priority == 2)

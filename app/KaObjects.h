@@ -64,6 +64,12 @@ public:
     TPlanner* View = nullptr;
     // The stored task's UID, empty until it is first stored.
     QString Uid;
+    // Of an occurrence of a repeating task: its start in the series (which
+    // an override may have moved it from), whether it was changed alone, and
+    // the series' rule. Invalid and empty on a task that does not repeat.
+    QDateTime Occurrence;
+    bool ChangedAlone = false;
+    QString Rule;
     TStoredTimes Stored;
     // The stored text this copy was read from: the version its edits are
     // based on, so that none is written over a later one.

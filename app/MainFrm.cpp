@@ -11,6 +11,7 @@
 #include "LoadBitmap.h"
 #include "PasswordVault.h"
 #include "PlannerSettings.h"
+#include "SeriesScopeQuestion.h"
 #include "AccountFrm.h"
 #include "SyncController.h"
 #include "SyncSettings.h"
@@ -117,26 +118,6 @@ void TMainForm::showEvent(QShowEvent* event)
     }
 }
 
-void TMainForm::paintEvent(QPaintEvent* event)
-{
-    QMainWindow::paintEvent(event);
-    if (!m_loadRestWhenPainted)
-        return;
-    m_loadRestWhenPainted = false;
-    QTimer::singleShot(0, this, &TMainForm::LoadRest);
-}
-
-void TMainForm::LoadRest()
-{
-    // A reload frees every task box, so it waits while a dialog or a menu,
-    // which may belong to one of them, is open.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        QTimer::singleShot(100, this, &TMainForm::LoadRest);
-        return;
-    }
-    HandleErrors([this] { m_calendar->Reload(); });
-}
-
 void TMainForm::BindPlanner(TPlanner* planner)
 {
     planner->OnUpdatePlanner = [this](QObject* sender, TUpdatePlannerMode mode) { DoUpdatePlanner(sender, mode); };
@@ -154,14 +135,8 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     m_calendar = calendar;
     m_calendar->AddView(m_ui->DailyPlanner);
     m_calendar->AddView(m_ui->WeeklyPlanner);
-    if (isVisible()) {
-        m_calendar->Reload();
-    } else {
-        const TDateTime first = std::min(m_ui->DailyPlanner->ViewDate(), m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->FixedCols()));
-        const TDateTime last = std::max(m_ui->DailyPlanner->ViewDate(), m_ui->WeeklyPlanner->ColDate(m_ui->WeeklyPlanner->ColCount() - 1));
-        m_calendar->Reload(ToQDateTime(DateOf(first)), ToQDateTime(DateOf(last) + 1));
-        m_loadRestWhenPainted = true;
-    }
+    m_calendar->AskScope = [this](const TKaTaskObject& task, const QString& verb) { return AskSeriesScope(this, task, verb); };
+    m_calendar->Reload();
     m_ui->ImportICalendar1->setEnabled(true);
     m_ui->ExportICalendar1->setEnabled(true);
     m_history = new TUndoHistory(*calendar, m_ui->Undo1, m_ui->Redo1, this);
@@ -407,7 +382,11 @@ void TMainForm::DoUnselectTask(QObject*, TTaskObject*)
     m_panels[1]->clear();
 }
 
-void TMainForm::DoUpdatePlanner(QObject*, TUpdatePlannerMode) {}
+void TMainForm::DoUpdatePlanner(QObject* aSender, TUpdatePlannerMode aMode)
+{
+    if (m_calendar)
+        m_calendar->ShowDays(qobject_cast<TPlanner*>(aSender), aMode);
+}
 
 bool TMainForm::DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool Copy)
 {
@@ -416,7 +395,8 @@ bool TMainForm::DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewSt
     if (!task || !planner)
         throw EInvalidCast();
     if (task->Calendar) {
-        task->Calendar->Move(*task, NewStart, NewFinish, Copy);
+        if (!task->Calendar->Move(*task, NewStart, NewFinish, Copy))
+            return false;
     } else if (Copy) {
         auto twin = std::make_unique<TKaTaskObject>(0);
         CopyTaskDetails(*task, *twin);

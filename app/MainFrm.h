@@ -77,7 +77,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TMainForm> m_ui;
@@ -85,7 +84,6 @@ private:
     bool SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime start);
     TPlanner* ShownPlanner() const;
     void ShowSelectedTask();
-    void LoadRest();
 
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
@@ -96,7 +94,6 @@ private:
     QLabel* m_syncPanel = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
-    bool m_loadRestWhenPainted = false;
 };
 
 } // namespace tolmeca

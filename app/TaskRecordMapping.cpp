@@ -27,6 +27,7 @@ tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes)
 {
     tolmeca::TaskRecord record;
     record.uid = task.Uid;
+    record.occurrence = task.Occurrence;
     const bool timesKept = task.Stored.Start.isValid() && task.Start == task.Stored.ShownStart
                            && task.Finish == task.Stored.ShownFinish;
     if (timesKept) {
@@ -50,6 +51,9 @@ tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes)
 void TaskFromRecord(TKaTaskObject& task, const tolmeca::TaskRecord& record, int scaleMinutes)
 {
     task.Uid = record.uid;
+    task.Occurrence = record.occurrence;
+    task.ChangedAlone = record.changedAlone;
+    task.Rule = record.recurring ? record.rule : QString();
     task.Start = FromQDateTime(record.start);
     task.Finish = std::max(task.Start.Value(), FromQDateTime(record.finish.addSecs(-qint64(scaleMinutes) * 60)));
     task.Stored = {record.start, record.finish, task.Start, task.Finish};

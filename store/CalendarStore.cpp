@@ -91,7 +91,8 @@ private:
 
 void countTaken(ImportReport& report, const EventFacts& facts)
 {
-    report.recurring += facts.recurring ? 1 : 0;
+    if (facts.unreadableRule)
+        report.unreadableRules << (facts.summary.isEmpty() ? facts.uid : facts.summary);
     report.mended.count(facts.mends);
 }
 
@@ -256,6 +257,71 @@ BasedWrite CalendarStore::update(const TaskRecord& task, const QString& basedOn)
     return result;
 }
 
+namespace {
+
+// Applies an edit of a series' text to the series as stored now, or as read
+// where it is gone, and writes what comes of it.
+template <typename Edit>
+SeriesWrite writeSeriesEdit(QSqlDatabase& db, const QString& uid, const QString& basedOn, const QDateTime& now,
+                            const QString& action, Edit&& edit)
+{
+    QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+    const std::optional<QString> currentText = storedText(current, uid, action);
+    if (!currentText && basedOn.isEmpty())
+        throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, uid));
+    SeriesWrite result;
+    if (currentText)
+        result.replaced = readTask(*currentText);
+    const SeriesEdit edited = edit(currentText ? *currentText : basedOn);
+    if (edited.series.isEmpty()) {
+        if (currentText)
+            deleteTaskRow(db, uid, action);
+    } else {
+        result.stored = readTask(edited.series);
+        putTaskRow(db, *result.stored, result.replaced ? &*result.replaced : nullptr, now, action);
+    }
+    if (!edited.following.isEmpty()) {
+        result.following = readTask(edited.following);
+        putTaskRow(db, *result.following, nullptr, now, action);
+    }
+    return result;
+}
+
+} // namespace
+
+SeriesWrite CalendarStore::changeOccurrences(const TaskRecord& change, const QString& basedOn, SeriesScope scope)
+{
+    const QString action = QStringLiteral("Could not save the task");
+    SeriesWrite result;
+    write(action, [&] {
+        QSqlDatabase db = database();
+        const QDateTime now = m_now();
+        result = writeSeriesEdit(db, change.uid, basedOn, now, action, [&](const QString& text) {
+            // The occurrence as the user saw it; the series may have moved on since.
+            std::optional<TaskRecord> read = basedOn.isEmpty() ? std::nullopt : occurrenceAt(basedOn, change.occurrence);
+            if (!read)
+                read = occurrenceAt(text, change.occurrence);
+            if (!read)
+                throw StoreError(QStringLiteral("%1: that occurrence of '%2' is no longer there.").arg(action, change.description));
+            return tolmeca::changeOccurrences(text, *read, change, scope, now);
+        });
+    });
+    return result;
+}
+
+SeriesWrite CalendarStore::removeOccurrences(const QString& uid, const QDateTime& occurrence, const QString& basedOn, SeriesScope scope)
+{
+    const QString action = QStringLiteral("Could not delete the task");
+    SeriesWrite result;
+    write(action, [&] {
+        QSqlDatabase db = database();
+        const QDateTime now = m_now();
+        result = writeSeriesEdit(db, uid, basedOn, now, action,
+                                 [&](const QString& text) { return tolmeca::removeOccurrences(text, occurrence, scope, now); });
+    });
+    return result;
+}
+
 RestoreReport CalendarStore::restore(const std::vector<QString>& uids, const std::vector<TaskRecord>& tasks,
                                      const std::vector<TaskRecord>& expected)
 {
@@ -341,7 +407,7 @@ std::vector<TaskRecord> CalendarStore::range(const QDateTime& from, const QDateT
     return records;
 }
 
-std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const QDateTime& to) const
+std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const QDateTime& to, const QDateTime& endless) const
 {
     const qint64 first = from.toSecsSinceEpoch();
     const qint64 last = to.toSecsSinceEpoch();
@@ -358,7 +424,8 @@ std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const 
             tasks.push_back(readTask(component));
             continue;
         }
-        for (TaskRecord& occurrence : occurrencesIn(component, from, to))
+        const bool withoutEnd = query.value(1).toLongLong() >= NoEnd;
+        for (TaskRecord& occurrence : occurrencesIn(component, from, withoutEnd && endless.isValid() ? std::min(to, endless) : to))
             tasks.push_back(std::move(occurrence));
     }
     std::stable_sort(tasks.begin(), tasks.end(), [](const TaskRecord& a, const TaskRecord& b) {

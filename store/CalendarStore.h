@@ -2,6 +2,7 @@
 
 #include "IcsImport.h"
 #include "ReminderState.h"
+#include "SeriesEdits.h"
 #include "TaskRecord.h"
 
 #include <QByteArray>
@@ -26,6 +27,14 @@ struct BasedWrite
     TaskRecord stored;                  // the task as stored now
     std::optional<TaskRecord> replaced; // the version the write replaced, if it replaced one
     std::optional<TaskRecord> copy;     // the change, kept apart where it clashed
+};
+
+// What a change to occurrences of a series came to.
+struct SeriesWrite
+{
+    std::optional<TaskRecord> replaced;  // the series as it was stored
+    std::optional<TaskRecord> stored;    // the series now; none when no occurrence was left
+    std::optional<TaskRecord> following; // the new series that a change to this and the following started
 };
 
 struct RestoreReport
@@ -72,6 +81,13 @@ public:
     // meanwhile comes back with the change.
     BasedWrite update(const TaskRecord& task, const QString& basedOn);
     void remove(const QString& uid);
+    // Changes occurrences of a series (see changeOccurrences): `change` is
+    // the occurrence named by its `occurrence`, as the user left it, read from
+    // the series stored as `basedOn`. The change goes onto the series as
+    // stored now, so what a sync stored meanwhile stays; a series removed
+    // meanwhile comes back with it.
+    SeriesWrite changeOccurrences(const TaskRecord& change, const QString& basedOn, SeriesScope scope);
+    SeriesWrite removeOccurrences(const QString& uid, const QDateTime& occurrence, const QString& basedOn, SeriesScope scope);
     // An undo or a redo, in one transaction: the tasks with these UIDs become
     // `tasks`, stored text and all, and those not among `tasks` go, where
     // each is still as `expected` (the other side of the step) has it. A
@@ -90,7 +106,9 @@ public:
     std::vector<TaskRecord> range(const QDateTime& from, const QDateTime& to) const;
     // What shows in [from, to): the tasks that do not repeat and each
     // occurrence of a series (see occurrencesIn), in the calendar's order.
-    std::vector<TaskRecord> occurrences(const QDateTime& from, const QDateTime& to) const;
+    // A series without end gives its occurrences up to `endless` at most,
+    // when that is given.
+    std::vector<TaskRecord> occurrences(const QDateTime& from, const QDateTime& to, const QDateTime& endless = {}) const;
     int count() const;
     // Changes when another connection (the sync's) commits a write to the
     // file; this store's own writes leave it as it is.

@@ -4,6 +4,7 @@
 #include "TaskRecord.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct ImportReport
     int notNewer = 0;        // stored ones kept, the file's version not being newer
     int todosSkipped = 0;    // VTODO components, which are not tasks in the planner's sense
     int journalsSkipped = 0; // VJOURNAL components
-    int recurring = 0;       // of the added and replaced, those with RRULE, RDATE or EXDATE
+    // Of the added and replaced, the events (their summaries, else UIDs)
+    // whose repeat rule could not be read.
+    QStringList unreadableRules;
     Mends mended; // of the added and replaced, how many events needed each kind of mending
     bool bareCarriageReturns = false; // the file's lines ended with a bare CR
 };

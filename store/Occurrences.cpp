@@ -328,4 +328,62 @@ std::optional<QDateTime> lastEnd(const QString& calendarText)
     return last;
 }
 
+std::optional<TaskRecord> occurrenceAt(const QString& calendarText, const QDateTime& id)
+{
+    const Series series(calendarText);
+    if (!id.isValid())
+        return series.repeats() ? std::nullopt : std::optional<TaskRecord>(series.series);
+    if (const Override* changed = series.overrideOf(id)) {
+        icalproperty* status = icalcomponent_get_first_property(changed->event, ICAL_STATUS_PROPERTY);
+        if (status && icalproperty_get_status(status) == ICAL_STATUS_CANCELLED)
+            return std::nullopt;
+        TaskRecord occurrence = readEventRecord(changed->event, series.calendar.get(), calendarText);
+        occurrence.recurring = series.series.recurring;
+        occurrence.rule = series.series.rule;
+        occurrence.occurrence = changed->id;
+        occurrence.changedAlone = true;
+        return occurrence;
+    }
+    if (series.excluded(id))
+        return std::nullopt;
+    const QDateTime finish = series.finishOf(id);
+    for (const auto& [at, periodEnd] : series.rdates)
+        if (at == id)
+            return occurrenceRecord(series, id, id, periodEnd.isValid() ? periodEnd : finish);
+    std::vector<QDateTime> starts;
+    if (series.start == id)
+        starts.push_back(id);
+    for (const icalrecurrencetype& rule : series.rules)
+        ruleStarts(series, rule, id, id.addSecs(1), 1, starts);
+    if (std::find(starts.begin(), starts.end(), id) == starts.end())
+        return std::nullopt;
+    return occurrenceRecord(series, id, id, finish);
+}
+
+int ruleStartsBefore(const QString& calendarText, const QDateTime& id)
+{
+    const Series series(calendarText);
+    if (series.rules.empty())
+        return 0;
+    IteratorPtr iterator(icalrecur_iterator_new(series.rules.front(), series.dtstart));
+    int before = 0;
+    while (iterator && before < RuleStepCap) {
+        const icaltimetype t = icalrecur_iterator_next(iterator.get());
+        if (icaltime_is_null_time(t) || series.moment(t) >= id)
+            break;
+        ++before;
+    }
+    return before;
+}
+
+bool hasOccurrences(const QString& calendarText)
+{
+    const std::optional<QDateTime> end = lastEnd(calendarText);
+    if (!end)
+        return true;
+    // Overrides and RDATEs may lie before DTSTART; a year covers what any program writes.
+    const Series series(calendarText);
+    return !occurrencesIn(calendarText, series.start.addYears(-1), end->addSecs(1)).empty();
+}
+
 } // namespace tolmeca

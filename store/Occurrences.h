@@ -29,6 +29,19 @@ inline constexpr int RuleStepCap = 100000;
 // text that holds no readable task.
 std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTime& from, const QDateTime& to);
 
+// The occurrence of the task whose start in the series (RECURRENCE-ID) is
+// `id`, wherever an override moved it; the task itself, for an invalid `id`
+// and a task that does not repeat. None when there is no such occurrence.
+std::optional<TaskRecord> occurrenceAt(const QString& calendarText, const QDateTime& id);
+
+// How many starts the series' first RRULE gives before `id`, counting from
+// DTSTART and those EXDATE or overrides took away, as COUNT counts them; at
+// most RuleStepCap.
+int ruleStartsBefore(const QString& calendarText, const QDateTime& id);
+
+// Whether the task has an occurrence left at all.
+bool hasOccurrences(const QString& calendarText);
+
 // Where the task's last occurrence ends; none for a series without end, or
 // with more occurrences than RuleStepCap.
 std::optional<QDateTime> lastEnd(const QString& calendarText);

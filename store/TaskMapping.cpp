@@ -304,7 +304,12 @@ EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar)
         throw StoreError(QStringLiteral("the event has no UID"), QStringLiteral("UID"));
     readTimes(facts, event, calendar);
     facts.sequence = std::max(0, icalcomponent_get_sequence(event));
+    facts.summary = textOf(event, ICAL_SUMMARY_PROPERTY);
     facts.lastModified = readUtc(facts, event, ICAL_LASTMODIFIED_PROPERTY);
+    for (icalproperty* error = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); error;
+         error = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY))
+        if (QString::fromUtf8(icalproperty_get_xlicerror(error)).contains(QLatin1String("RRULE property")))
+            facts.unreadableRule = true;
     facts.recurring = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
                       || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
                       || icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);

@@ -42,11 +42,13 @@ TaskRecord readEventRecord(icalcomponent* event, icalcomponent* calendar, const 
 struct EventFacts
 {
     QString uid;
+    QString summary;
     QDateTime start;
     QDateTime finish;
     int sequence = 0;
     QDateTime lastModified; // UTC; invalid when the event has none
     bool recurring = false;
+    bool unreadableRule = false; // an RRULE libical could not read, which leaves the task at its first date
     Mends mends; // what its reading put right
 };
 

@@ -96,25 +96,25 @@ void TestIcsImport::importsExporterStyles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("todos");
     QTest::addColumn<int>("journals");
-    QTest::addColumn<int>("recurring");
+    QTest::addColumn<QStringList>("unreadableRules");
     QTest::addColumn<QStringList>("tasks");
 
     QTest::newRow("web calendar: VTIMEZONE, UTC, recurrence with an override")
-        << "webcal-export.ics" << 0 << 0 << 1
+        << "webcal-export.ics" << 0 << 0 << QStringList()
         << QStringList{"standup-1@webcal.example | 2024-06-10 15:00 | 2024-06-10 15:30 | Stand-up",
                        "review-7@webcal.example | 2024-06-12 18:00 | 2024-06-12 19:00 | Design review"};
     QTest::newRow("mail client: folding, escapes, all-day, DURATION")
-        << "mailclient-export.ics" << 0 << 0 << 0
+        << "mailclient-export.ics" << 0 << 0 << QStringList()
         << QStringList{"4f1c2a9e-1111-4b7a-9c1d-a1b2c3d4e5f6 | 2024-03-14 14:00 | 2024-03-14 15:30 | "
                        "Quarterly planning; budget, staffing and the \\\\server\\share move",
                        "holiday-2024-05-01@mail.example | 2024-05-01 00:00 | 2024-05-02 00:00 | Labour Day",
                        "trip-2024@mail.example | 2024-07-15 00:00 | 2024-07-20 00:00 | Trip to the coast"};
     QTest::newRow("web calendar: empty DESCRIPTION, LOCATION and CLASS")
-        << "webcal-empty-properties.ics" << 0 << 0 << 0
+        << "webcal-empty-properties.ics" << 0 << 0 << QStringList()
         << QStringList{"0a1b2c3d4e5f@webcal.example | 2024-12-16 09:00 | 2024-12-16 10:00 | Dentist",
                        "9f8e7d6c5b4a@webcal.example | 2024-12-18 18:00 | 2024-12-18 19:30 | Concert"};
     QTest::newRow("Exchange: Windows zone names, a VTIMEZONE missing")
-        << "exchange-windows-zones.ics" << 0 << 0 << 0
+        << "exchange-windows-zones.ics" << 0 << 0 << QStringList()
         << QStringList{"040000008200E00074C5B7101A82E00800000000D0E1A6C1F3A4DA01000000000000000010000000B2B4C9D1E2F3A4B5C6D7E8F90A1B2C3D"
                        " | 2024-12-17 10:00 | 2024-12-17 11:30 | Budget review",
                        "040000008200E00074C5B7101A82E00800000000A1B2C3D4E5F6A7B8000000000000000010000000C0FFEE00C0FFEE00C0FFEE00C0FFEE00"
@@ -122,11 +122,11 @@ void TestIcsImport::importsExporterStyles_data()
                        "040000008200E00074C5B7101A82E00800000000F00DF00DF00DF00D000000000000000010000000BEEFBEEFBEEFBEEFBEEFBEEFBEEFBEEF"
                        " | 2024-12-19 15:00 | 2024-12-19 16:00 | New York office hours"};
     QTest::newRow("old desktop calendar: bare CR, lower case, TAB folding, seconds")
-        << "desktop-bare-cr.ics" << 0 << 0 << 0
+        << "desktop-bare-cr.ics" << 0 << 0 << QStringList()
         << QStringList{"D3B1F0A2-7C44-4E0B-9A51-2B7F3C9E1D11 | 2024-12-20 14:30 | 2024-12-20 15:30 | Year-end wrap-up with the "
                        "whole team in the large meeting room on thesecond floor"};
     QTest::newRow("phone: floating times, VTODO, VJOURNAL, RRULE")
-        << "phone-export.ics" << 2 << 1 << 1
+        << "phone-export.ics" << 2 << 1 << QStringList()
         << QStringList{"20240401T101010-2@phone.example | 2024-03-20 00:00 | 2024-03-21 00:00 | Mum's birthday",
                        "20240401T101010-1@phone.example | 2024-04-05 08:30 | 2024-04-05 09:15 | Dentist"};
 }
@@ -136,7 +136,7 @@ void TestIcsImport::importsExporterStyles()
     QFETCH(QString, file);
     QFETCH(int, todos);
     QFETCH(int, journals);
-    QFETCH(int, recurring);
+    QFETCH(QStringList, unreadableRules);
     QFETCH(QStringList, tasks);
 
     CalendarStore store(path("calendar"));
@@ -146,7 +146,7 @@ void TestIcsImport::importsExporterStyles()
     QCOMPARE(report.notNewer, 0);
     QCOMPARE(report.todosSkipped, todos);
     QCOMPARE(report.journalsSkipped, journals);
-    QCOMPARE(report.recurring, recurring);
+    QCOMPARE(report.unreadableRules, unreadableRules);
     QCOMPARE(describe(store.all()), tasks);
 
     const ImportReport again = store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/") + file);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "SeriesEdits.h"
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace tolmeca {
+
+class TKaTaskObject;
+
+// Asks which occurrences of a repeating task a change ("Update", "Move",
+// "Resize", "Delete") is for; none when the user calls it off.
+std::optional<SeriesScope> AskSeriesScope(QWidget* parent, const TKaTaskObject& task, const QString& verb);
+
+} // namespace tolmeca

@@ -1,0 +1,498 @@
+#include "SeriesEdits.h"
+
+#include "IcsDocument.h"
+#include "LibIcal.h"
+#include "Occurrences.h"
+#include "StoreError.h"
+#include "TaskMapping.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace tolmeca {
+
+namespace {
+
+// How the series writes its times: what its DTSTART is, so that every time
+// written for it (RECURRENCE-ID, EXDATE, a moved DTSTART) takes that form.
+struct TimeForm
+{
+    enum class Kind { Date, Utc, Zoned, Floating };
+    Kind kind = Kind::Floating;
+    QString tzid;
+    icaltimezone* zone = nullptr;
+};
+
+struct Calendar
+{
+    explicit Calendar(const QString& text) : tree(parseCalendar(text)), library(parseWithLibical(text.toUtf8().constData()))
+    {
+        if (!library)
+            throw StoreError(QStringLiteral("the text is not one iCalendar VCALENDAR"));
+        master = masterIndex();
+        const IcsProperty* dtstart = tree.children[master].property(QStringLiteral("DTSTART"));
+        if (!dtstart)
+            throw StoreError(QStringLiteral("the event has no DTSTART"), QStringLiteral("DTSTART"));
+        form = formOf(*dtstart);
+    }
+
+    std::size_t masterIndex() const
+    {
+        std::optional<std::size_t> first;
+        for (std::size_t i = 0; i < tree.children.size(); ++i) {
+            if (tree.children[i].name != u"VEVENT")
+                continue;
+            if (!tree.children[i].property(QStringLiteral("RECURRENCE-ID")))
+                return i;
+            if (!first)
+                first = i;
+        }
+        if (!first)
+            throw StoreError(QStringLiteral("the calendar holds no VEVENT"));
+        return *first;
+    }
+
+    TimeForm formOf(const IcsProperty& dtstart) const
+    {
+        TimeForm result;
+        const QString value = dtstart.value().trimmed();
+        if (dtstart.parameter(QStringLiteral("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0 || value.size() == 8) {
+            result.kind = TimeForm::Kind::Date;
+        } else if (value.endsWith(u'Z', Qt::CaseInsensitive)) {
+            result.kind = TimeForm::Kind::Utc;
+        } else if (const QString tzid = dtstart.parameter(QStringLiteral("TZID")); !tzid.isEmpty()) {
+            icalproperty* parsed = icalproperty_new_from_string(dtstart.text.toUtf8().constData());
+            result.zone = parsed ? propertyZone(parsed, library.get()) : nullptr;
+            if (parsed)
+                icalproperty_free(parsed);
+            result.kind = result.zone ? TimeForm::Kind::Zoned : TimeForm::Kind::Floating;
+            result.tzid = tzid;
+        }
+        return result;
+    }
+
+    // The instant a time property names; floating means the series' zone.
+    QDateTime instantOf(const IcsProperty& property) const
+    {
+        IcalComponentPtr holder(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+        icalproperty* parsed = icalproperty_new_from_string(property.text.toUtf8().constData());
+        if (!parsed)
+            return {};
+        icalcomponent_add_property(holder.get(), parsed);
+        icalvalue* value = icalproperty_get_value(parsed);
+        if (!value)
+            return {};
+        icaltimetype t = icaltime_null_time();
+        if (icalvalue_isa(value) == ICAL_DATETIMEPERIOD_VALUE) {
+            const icaldatetimeperiodtype both = icalvalue_get_datetimeperiod(value);
+            t = icaltime_is_null_time(both.time) ? both.period.start : both.time;
+        } else if (icalvalue_isa(value) == ICAL_PERIOD_VALUE) {
+            t = icalvalue_get_period(value).start;
+        } else {
+            t = icalvalue_get_datetime(value);
+        }
+        if (icaltime_is_null_time(t))
+            return {};
+        if (t.is_date)
+            return QDateTime(QDate(t.year, t.month, t.day), QTime(0, 0));
+        icaltimezone* zone = propertyZone(parsed, library.get());
+        if (!zone)
+            zone = form.zone;
+        if (zone)
+            return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), Qt::UTC);
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, std::min(t.second, 59)));
+    }
+
+    // The value of an instant in the series' form.
+    QString valueOf(const QDateTime& instant) const
+    {
+        switch (form.kind) {
+        case TimeForm::Kind::Date:
+            return instant.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
+        case TimeForm::Kind::Utc:
+            return instant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        case TimeForm::Kind::Zoned: {
+            const icaltimetype t = icaltime_from_timet_with_zone(instant.toSecsSinceEpoch(), 0, form.zone);
+            return QStringLiteral("%1%2%3T%4%5%6")
+                .arg(t.year, 4, 10, QLatin1Char('0'))
+                .arg(t.month, 2, 10, QLatin1Char('0'))
+                .arg(t.day, 2, 10, QLatin1Char('0'))
+                .arg(t.hour, 2, 10, QLatin1Char('0'))
+                .arg(t.minute, 2, 10, QLatin1Char('0'))
+                .arg(t.second, 2, 10, QLatin1Char('0'));
+        }
+        case TimeForm::Kind::Floating:
+            break;
+        }
+        return instant.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    }
+
+    IcsProperty timeProperty(const QString& name, const QDateTime& instant) const
+    {
+        QString head = name;
+        if (form.kind == TimeForm::Kind::Date)
+            head += QStringLiteral(";VALUE=DATE");
+        else if (!form.tzid.isEmpty() && form.kind != TimeForm::Kind::Utc)
+            head += QStringLiteral(";TZID=") + quotedParameter(form.tzid);
+        return makeProperty(head + u':' + valueOf(instant));
+    }
+
+    static QString quotedParameter(const QString& value)
+    {
+        return value.contains(u':') || value.contains(u';') || value.contains(u',') ? u'"' + value + u'"' : value;
+    }
+
+    IcsComponent& masterEvent() { return tree.children[master]; }
+
+    // The VEVENTs with RECURRENCE-ID, by index, with the occurrence each is for.
+    std::vector<std::pair<std::size_t, QDateTime>> overrides() const
+    {
+        std::vector<std::pair<std::size_t, QDateTime>> found;
+        for (std::size_t i = 0; i < tree.children.size(); ++i)
+            if (i != master && tree.children[i].name == u"VEVENT")
+                if (const IcsProperty* id = tree.children[i].property(QStringLiteral("RECURRENCE-ID")))
+                    found.emplace_back(i, instantOf(*id));
+        return found;
+    }
+
+    bool sameOccurrence(const QDateTime& a, const QDateTime& b) const
+    {
+        return form.kind == TimeForm::Kind::Date ? a.toLocalTime().date() == b.toLocalTime().date() : a == b;
+    }
+
+    void removeOverrides(const std::function<bool(const QDateTime&)>& which)
+    {
+        std::vector<std::size_t> gone;
+        for (const auto& [index, id] : overrides())
+            if (which(id))
+                gone.push_back(index);
+        std::sort(gone.rbegin(), gone.rend());
+        for (std::size_t index : gone) {
+            tree.children.erase(tree.children.begin() + std::ptrdiff_t(index));
+            if (index < master)
+                --master;
+        }
+    }
+
+    // Keeps the times of the master's EXDATEs and RDATEs that `keep` wants,
+    // each moved by `shift` seconds.
+    void moveExceptions(const std::function<bool(const QDateTime&)>& keep, qint64 shift)
+    {
+        IcsComponent& event = masterEvent();
+        std::vector<IcsProperty> kept;
+        for (const IcsProperty& p : event.properties) {
+            const QString name = p.name();
+            if (name != u"EXDATE" && name != u"RDATE") {
+                kept.push_back(p);
+                continue;
+            }
+            // One line may hold several times.
+            for (const QString& one : p.value().split(u',', Qt::SkipEmptyParts)) {
+                const QString head = p.text.left(p.text.size() - p.value().size());
+                const IcsProperty single = makeProperty(head + one);
+                const QDateTime at = instantOf(single);
+                if (!at.isValid() || !keep(at))
+                    continue;
+                if (shift == 0 || one.contains(u'/')) {
+                    kept.push_back(single); // a PERIOD keeps its own times
+                    continue;
+                }
+                const QDateTime moved = at.addSecs(shift);
+                if (single.parameter(QStringLiteral("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0 || one.size() == 8)
+                    kept.push_back(makeProperty(head + moved.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"))));
+                else
+                    kept.push_back(timeProperty(name, moved));
+            }
+        }
+        event.properties = std::move(kept);
+    }
+
+    void stamp(IcsComponent& event, const QDateTime& now) const
+    {
+        const QString at = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        event.removeProperties(QStringLiteral("DTSTAMP"));
+        event.removeProperties(QStringLiteral("LAST-MODIFIED"));
+        event.properties.push_back(makeProperty(QStringLiteral("DTSTAMP:") + at));
+        event.properties.push_back(makeProperty(QStringLiteral("LAST-MODIFIED:") + at));
+    }
+
+    QString text() const { return tree.toText(); }
+
+    IcsComponent tree;
+    IcalComponentPtr library;
+    std::size_t master = 0;
+    TimeForm form;
+};
+
+// Writes the fields and times of `fields` onto one VEVENT of the calendar,
+// as writeTask writes a task, and then its times in the series' form.
+IcsComponent rewriteEvent(const Calendar& calendar, const IcsComponent& event, const TaskRecord& fields, const QDateTime& now)
+{
+    IcsComponent alone = calendar.tree;
+    alone.children.clear();
+    for (const IcsComponent& child : calendar.tree.children)
+        if (child.name == u"VTIMEZONE")
+            alone.children.push_back(child);
+    alone.children.push_back(event);
+    const QString aloneText = alone.toText();
+    const TaskRecord before = readTask(aloneText);
+    IcsComponent written = parseCalendar(writeTask(fields, aloneText, now));
+    auto rewritten = std::find_if(written.children.begin(), written.children.end(), [](const IcsComponent& c) { return c.name == u"VEVENT"; });
+    if (rewritten == written.children.end())
+        throw StoreError(QStringLiteral("the calendar holds no VEVENT"));
+    IcsComponent result = *rewritten;
+    if (before.start.toSecsSinceEpoch() != fields.start.toSecsSinceEpoch()
+        || before.finish.toSecsSinceEpoch() != fields.finish.toSecsSinceEpoch()) {
+        result.removeProperties(QStringLiteral("DTSTART"));
+        result.removeProperties(QStringLiteral("DTEND"));
+        result.removeProperties(QStringLiteral("DURATION"));
+        result.properties.push_back(calendar.timeProperty(QStringLiteral("DTSTART"), fields.start));
+        result.properties.push_back(calendar.timeProperty(QStringLiteral("DTEND"), fields.finish));
+    }
+    return result;
+}
+
+// The fields of `change` that differ from `read`, written onto `onto`; its times stay.
+TaskRecord withChangedFields(TaskRecord onto, const TaskRecord& read, const TaskRecord& change)
+{
+    const auto take = [&](auto field) {
+        if (read.*field != change.*field)
+            onto.*field = change.*field;
+    };
+    take(&TaskRecord::description);
+    take(&TaskRecord::place);
+    take(&TaskRecord::notes);
+    take(&TaskRecord::remindEvery);
+    take(&TaskRecord::isPrivate);
+    take(&TaskRecord::type);
+    take(&TaskRecord::state);
+    take(&TaskRecord::priority);
+    return onto;
+}
+
+// Sets UNTIL or COUNT of each RRULE value.
+QString ruleWith(const QString& rule, const QString& part, const QString& value)
+{
+    QStringList parts = rule.split(u';', Qt::SkipEmptyParts);
+    parts.removeIf([](const QString& p) { return p.startsWith(u"UNTIL=", Qt::CaseInsensitive) || p.startsWith(u"COUNT=", Qt::CaseInsensitive); });
+    parts << part + u'=' + value;
+    return parts.join(u';');
+}
+
+void setRules(IcsComponent& event, const std::function<QString(const QString&)>& change)
+{
+    for (IcsProperty& p : event.properties)
+        if (p.name() == u"RRULE")
+            p = makeProperty(p.text.left(p.text.size() - p.value().size()) + change(p.value()));
+}
+
+QString partOf(const QString& rule, const QString& name)
+{
+    for (const QString& part : rule.split(u';', Qt::SkipEmptyParts))
+        if (part.startsWith(name + u'=', Qt::CaseInsensitive))
+            return part.mid(name.size() + 1);
+    return {};
+}
+
+// UNTIL's instant: a date counts from its start, floating is the series' zone.
+QDateTime untilInstant(const QString& until, const Calendar& calendar)
+{
+    if (until.size() == 8)
+        return QDateTime(QDate::fromString(until, QStringLiteral("yyyyMMdd")), QTime(0, 0));
+    return calendar.instantOf(makeProperty(QStringLiteral("DTSTART:") + until));
+}
+
+// UNTIL's value for an instant, in the form it had.
+QString untilValue(const QString& form, const QDateTime& at)
+{
+    if (form.size() == 8)
+        return at.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
+    if (form.endsWith(u'Z', Qt::CaseInsensitive))
+        return at.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    return at.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+}
+
+// An override's own fields and times.
+TaskRecord overrideRecord(const Calendar& calendar, const IcsComponent& event)
+{
+    IcsComponent alone = calendar.tree;
+    alone.children.clear();
+    for (const IcsComponent& child : calendar.tree.children)
+        if (child.name == u"VTIMEZONE")
+            alone.children.push_back(child);
+    alone.children.push_back(event);
+    return readTask(alone.toText());
+}
+
+// Moves the whole series by `shift` seconds: the master, its exceptions, its
+// overrides and UNTIL alike. Where the occurrence's length changed, the
+// series takes the new length. Each event takes the fields `read` and
+// `change` differ in.
+void moveSeries(Calendar& calendar, qint64 shift, const TaskRecord& read, const TaskRecord& change, const QDateTime& now)
+{
+    const TaskRecord master = readTask(calendar.text());
+    const bool allDay = calendar.form.kind == TimeForm::Kind::Date;
+    const bool lengthKept = read.start.secsTo(read.finish) == change.start.secsTo(change.finish);
+    TaskRecord moved = withChangedFields(master, read, change);
+    if (allDay) {
+        const qint64 days = lengthKept ? master.start.daysTo(master.finish) : change.start.daysTo(change.finish);
+        moved.start = QDateTime(master.start.date().addDays(read.start.daysTo(change.start)), QTime(0, 0));
+        moved.finish = QDateTime(moved.start.date().addDays(std::max<qint64>(1, days)), QTime(0, 0));
+    } else {
+        moved.start = master.start.addSecs(shift);
+        moved.finish = moved.start.addSecs(lengthKept ? master.start.secsTo(master.finish) : change.start.secsTo(change.finish));
+    }
+    if (shift != 0) {
+        calendar.moveExceptions([](const QDateTime&) { return true; }, shift);
+        setRules(calendar.masterEvent(), [&](const QString& rule) {
+            const QString until = partOf(rule, QStringLiteral("UNTIL"));
+            if (until.isEmpty())
+                return rule;
+            return ruleWith(rule, QStringLiteral("UNTIL"), untilValue(until, untilInstant(until, calendar).addSecs(shift)));
+        });
+    }
+    calendar.masterEvent() = rewriteEvent(calendar, calendar.masterEvent(), moved, now);
+    for (const auto& [index, id] : calendar.overrides()) {
+        const IcsComponent event = calendar.tree.children[index];
+        const TaskRecord own = overrideRecord(calendar, event);
+        TaskRecord changed = withChangedFields(own, read, change);
+        changed.start = own.start.addSecs(shift);
+        changed.finish = own.finish.addSecs(shift);
+        IcsComponent rewritten = rewriteEvent(calendar, event, changed, now);
+        if (shift != 0) {
+            rewritten.removeProperties(QStringLiteral("RECURRENCE-ID"));
+            rewritten.properties.push_back(calendar.timeProperty(QStringLiteral("RECURRENCE-ID"), id.addSecs(shift)));
+        }
+        calendar.tree.children[index] = rewritten;
+    }
+}
+
+// Ends the series before `id`: false when nothing would be left before it.
+bool endBefore(Calendar& calendar, const QDateTime& id, const QDateTime& now)
+{
+    const int before = ruleStartsBefore(calendar.text(), id);
+    const QDateTime last = id.addSecs(-1);
+    setRules(calendar.masterEvent(), [&](const QString& rule) {
+        if (!partOf(rule, QStringLiteral("COUNT")).isEmpty())
+            return ruleWith(rule, QStringLiteral("COUNT"), QString::number(before));
+        QString until;
+        if (calendar.form.kind == TimeForm::Kind::Date)
+            until = id.toLocalTime().date().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+        else if (calendar.form.kind == TimeForm::Kind::Floating)
+            until = last.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+        else
+            until = last.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        return ruleWith(rule, QStringLiteral("UNTIL"), until);
+    });
+    calendar.moveExceptions([&](const QDateTime& at) { return at < id; }, 0);
+    calendar.removeOverrides([&](const QDateTime& at) { return at >= id; });
+    calendar.stamp(calendar.masterEvent(), now);
+    return hasOccurrences(calendar.text());
+}
+
+QString withNewUid(Calendar& calendar)
+{
+    const QString uid = newTaskUid();
+    for (IcsComponent& child : calendar.tree.children) {
+        if (child.name != u"VEVENT")
+            continue;
+        child.removeProperties(QStringLiteral("UID"));
+        child.properties.insert(child.properties.begin(), makeProperty(QStringLiteral("UID:") + uid));
+    }
+    return uid;
+}
+
+// The series from `id` on, as a new task: it starts at that occurrence.
+Calendar followingFrom(const QString& text, const QDateTime& id, const QDateTime& now)
+{
+    Calendar following(text);
+    const int before = ruleStartsBefore(text, id);
+    const TaskRecord master = readTask(text);
+    setRules(following.masterEvent(), [&](const QString& rule) {
+        const QString count = partOf(rule, QStringLiteral("COUNT"));
+        return count.isEmpty() ? rule : ruleWith(rule, QStringLiteral("COUNT"), QString::number(std::max(1, count.toInt() - before)));
+    });
+    following.moveExceptions([&](const QDateTime& at) { return at >= id; }, 0);
+    // The changed occurrence is the new series' first, its override no more.
+    following.removeOverrides([&](const QDateTime& at) { return at <= id; });
+    withNewUid(following);
+    IcsComponent& event = following.masterEvent();
+    event.removeProperties(QStringLiteral("DTSTART"));
+    event.removeProperties(QStringLiteral("DTEND"));
+    event.removeProperties(QStringLiteral("DURATION"));
+    event.properties.push_back(following.timeProperty(QStringLiteral("DTSTART"), id));
+    event.properties.push_back(following.timeProperty(QStringLiteral("DTEND"), id.addSecs(master.start.secsTo(master.finish))));
+    event.removeProperties(QStringLiteral("SEQUENCE"));
+    event.properties.push_back(makeProperty(QStringLiteral("SEQUENCE:0")));
+    event.removeProperties(QStringLiteral("CREATED"));
+    event.properties.push_back(makeProperty(QStringLiteral("CREATED:") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))));
+    return following;
+}
+
+} // namespace
+
+SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const TaskRecord& change, SeriesScope scope,
+                             const QDateTime& now)
+{
+    const QDateTime id = read.occurrence;
+    if (!id.isValid())
+        throw StoreError(QStringLiteral("the task is not an occurrence of a repeating task"));
+    Calendar calendar(text);
+    const qint64 shift = read.start.secsTo(change.start);
+    if (scope == SeriesScope::ThisAndFollowing && ruleStartsBefore(text, id) == 0 && readTask(text).start >= id)
+        scope = SeriesScope::All;
+    switch (scope) {
+    case SeriesScope::ThisOne: {
+        const auto overrides = calendar.overrides();
+        const auto own = std::find_if(overrides.begin(), overrides.end(), [&](const auto& o) { return calendar.sameOccurrence(o.second, id); });
+        IcsComponent event;
+        if (own != overrides.end()) {
+            event = calendar.tree.children[own->first];
+        } else {
+            event = calendar.masterEvent();
+            for (const QString& name : {QStringLiteral("RRULE"), QStringLiteral("RDATE"), QStringLiteral("EXDATE"), QStringLiteral("EXRULE"),
+                                       QStringLiteral("DTSTART"), QStringLiteral("DTEND"), QStringLiteral("DURATION")})
+                event.removeProperties(name);
+            event.properties.push_back(calendar.timeProperty(QStringLiteral("RECURRENCE-ID"), id));
+            event.properties.push_back(calendar.timeProperty(QStringLiteral("DTSTART"), read.start));
+            event.properties.push_back(calendar.timeProperty(QStringLiteral("DTEND"), read.finish));
+        }
+        TaskRecord fields = change;
+        fields.uid = read.uid;
+        const IcsComponent written = rewriteEvent(calendar, event, fields, now);
+        if (own != overrides.end())
+            calendar.tree.children[own->first] = written;
+        else
+            calendar.tree.children.insert(calendar.tree.children.begin() + std::ptrdiff_t(calendar.master) + 1, written);
+        calendar.stamp(calendar.masterEvent(), now);
+        return {calendar.text(), {}};
+    }
+    case SeriesScope::All:
+        moveSeries(calendar, shift, read, change, now);
+        return {calendar.text(), {}};
+    case SeriesScope::ThisAndFollowing: {
+        // The new series starts where the occurrence went; what follows moves with it.
+        Calendar following = followingFrom(text, id, now);
+        moveSeries(following, id.secsTo(change.start), read, change, now);
+        const bool left = endBefore(calendar, id, now);
+        return {left ? calendar.text() : QString(), following.text()};
+    }
+    }
+    return {};
+}
+
+SeriesEdit removeOccurrences(const QString& text, const QDateTime& occurrence, SeriesScope scope, const QDateTime& now)
+{
+    if (scope == SeriesScope::All)
+        return {};
+    Calendar calendar(text);
+    if (scope == SeriesScope::ThisAndFollowing)
+        return {endBefore(calendar, occurrence, now) ? calendar.text() : QString(), {}};
+    calendar.removeOverrides([&](const QDateTime& id) { return calendar.sameOccurrence(id, occurrence); });
+    calendar.masterEvent().properties.push_back(calendar.timeProperty(QStringLiteral("EXDATE"), occurrence));
+    calendar.stamp(calendar.masterEvent(), now);
+    const QString result = calendar.text();
+    return {hasOccurrences(result) ? result : QString(), {}};
+}
+
+} // namespace tolmeca
