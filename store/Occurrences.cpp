@@ -99,9 +99,20 @@ Series::Series(const QString& calendarText) : text(calendarText)
     const bool isSeries = icalcomponent_get_first_property(master, ICAL_RECURRENCEID_PROPERTY) == nullptr;
     for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p && isSeries;
          p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(p);
-        if (rule.freq != ICAL_NO_RECURRENCE)
-            rules.push_back(rule);
+        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.freq == ICAL_NO_RECURRENCE)
+            continue;
+        // Exporters write a timed series' UNTIL as a date too, which libical
+        // ends at its first second; it means the whole day, on the series'
+        // own clock.
+        if (!allDay && rule.until.is_date && !icaltime_is_null_time(rule.until)) {
+            rule.until.is_date = 0;
+            rule.until.hour = 23;
+            rule.until.minute = 59;
+            rule.until.second = 59;
+            rule.until.zone = zone;
+        }
+        rules.push_back(rule);
     }
     for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p && isSeries;
          p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {

@@ -316,6 +316,17 @@ void TestOccurrences::expansion_data()
     QTest::newRow("UTC UNTIL a minute before the last start")
         << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408T065900Z")) << march << june << berlin
         << weekly("2024-03-04", 5, " 09:00 60min");
+    QTest::newRow("DATE UNTIL keeps its own day")
+        << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408")) << march << june << berlin
+        << weekly("2024-03-04", 6, " 09:00 60min");
+    QTest::newRow("floating UNTIL is on the series' clock")
+        << berlin
+        << ics(QString::fromLatin1(NewYorkZone)
+               + vevent(QStringLiteral("standup@webcal.example"),
+                        QStringLiteral("DTSTART;TZID=America/New_York:20240226T090000\nDTEND;TZID=America/New_York:20240226T093000\n"
+                                       "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240311T090000\nSUMMARY:Stand-up\n")))
+        << at("America/New_York", "2024-03-01 00:00") << at("America/New_York", "2024-04-02 00:00") << newYork
+        << weekly("2024-03-04", 2, " 09:00 30min");
     QTest::newRow("UNTIL before DTSTART leaves DTSTART")
         << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240101T000000Z")) << march << june << berlin
         << QStringList{"2024-03-04 09:00 60min"};
@@ -538,6 +549,9 @@ void TestOccurrences::lastEnd_data()
         << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10")) << at("Europe/Berlin", "2024-05-06 10:00");
     QTest::newRow("UTC UNTIL: the until and the series' length")
         << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408T070000Z")) << at("Europe/Berlin", "2024-04-08 10:00");
+    QTest::newRow("DATE UNTIL: the last second of that day in the series' zone, and the length")
+        << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408"))
+        << at("Europe/Berlin", "2024-04-09 01:00").addSecs(-1);
     QTest::newRow("UNTIL before DTSTART: DTSTART's end")
         << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240101T000000Z")) << at("Europe/Berlin", "2024-03-04 10:00");
     QTest::newRow("no end") << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO")) << QDateTime();
@@ -678,6 +692,14 @@ void TestOccurrences::storeFindsOccurrencesAwayFromTheSeriesStart_data()
                                                       "SUMMARY:Last one, on Friday\n")))
         << at("Europe/Berlin", "2024-05-10 00:00") << at("Europe/Berlin", "2024-05-11 00:00")
         << QStringList{"2024-05-10 07:00 60min changed: Last one, on Friday"};
+    QTest::newRow("the last occurrence before a DATE UNTIL, read far east of the series")
+        << QByteArray("Asia/Tokyo")
+        << ics(QString::fromLatin1(LosAngelesZone)
+               + vevent(QStringLiteral("late@webcal.example"), QStringLiteral("DTSTART;TZID=America/Los_Angeles:20240603T230000\n"
+                                                                              "DTEND;TZID=America/Los_Angeles:20240603T233000\n"
+                                                                              "RRULE:FREQ=WEEKLY;UNTIL=20240610\nSUMMARY:Late shift\n")))
+        << at("America/Los_Angeles", "2024-06-10 20:00") << at("America/Los_Angeles", "2024-06-11 20:00")
+        << QStringList{"2024-06-11 06:00 30min"};
 }
 
 void TestOccurrences::storeFindsOccurrencesAwayFromTheSeriesStart()
