@@ -271,8 +271,9 @@ std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTi
     std::vector<Start> found;
     for (const QDateTime& at : starts)
         found.push_back({at, QDateTime()});
+    // A PERIOD has a length of its own, which may reach further back than `low`.
     for (const auto& [at, finish] : series.rdates)
-        if (at >= low && at < to)
+        if (at < to && (at >= low || (finish.isValid() && finish > from)))
             found.push_back({at, finish});
     std::stable_sort(found.begin(), found.end(), [](const Start& a, const Start& b) { return a.at < b.at; });
     found.erase(std::unique(found.begin(), found.end(), [](const Start& a, const Start& b) { return a.at == b.at; }), found.end());

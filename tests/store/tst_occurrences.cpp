@@ -344,6 +344,10 @@ void TestOccurrences::expansion_data()
     QTest::newRow("RDATE as a PERIOD with a duration has its own length")
         << tokyo << berlinWeekly(tenMondays, QStringLiteral("RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20240313T150000/PT3H\n")) << march
         << june << berlin << with(TenMondays, {"2024-03-13 15:00 180min"});
+    QTest::newRow("long PERIOD that began before the range reaches into it")
+        << tokyo << berlinWeekly(tenMondays, QStringLiteral("RDATE;VALUE=PERIOD:20240312T080000Z/20240314T080000Z\n"))
+        << at("Europe/Berlin", "2024-03-13 00:00") << at("Europe/Berlin", "2024-03-14 00:00") << berlin
+        << QStringList{"2024-03-12 09:00 2880min"};
     QTest::newRow("RDATE on DTSTART is not a second occurrence")
         << berlin << berlinWeekly(tenMondays, QStringLiteral("RDATE;TZID=Europe/Berlin:20240304T090000\n")) << march << june << berlin
         << TenMondays;
@@ -700,6 +704,10 @@ void TestOccurrences::storeFindsOccurrencesAwayFromTheSeriesStart_data()
                                                                               "RRULE:FREQ=WEEKLY;UNTIL=20240610\nSUMMARY:Late shift\n")))
         << at("America/Los_Angeles", "2024-06-10 20:00") << at("America/Los_Angeles", "2024-06-11 20:00")
         << QStringList{"2024-06-11 06:00 30min"};
+    QTest::newRow("a long PERIOD begun before the range")
+        << QByteArray("Europe/Berlin")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2"), QStringLiteral("RDATE;VALUE=PERIOD:20240320T080000Z/P2D\n"))
+        << at("Europe/Berlin", "2024-03-21 00:00") << at("Europe/Berlin", "2024-03-22 00:00") << QStringList{"2024-03-20 08:00 2880min"};
 }
 
 void TestOccurrences::storeFindsOccurrencesAwayFromTheSeriesStart()
