@@ -207,18 +207,44 @@ bool overlaps(const QDateTime& start, const QDateTime& finish, const QDateTime& 
     return start < to && (finish > from || start >= from);
 }
 
+bool repeatsWithinADay(const icalrecurrencetype& rule)
+{
+    return rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE || rule.freq == ICAL_HOURLY_RECURRENCE;
+}
+
+// libical's jump (icalrecur_iterator_set_start) loses a rule that repeats
+// within a day: asked from before DTSTART's time of day it starts at that
+// time, and otherwise it may start off the rule's interval. Such a rule is
+// followed instead from DTSTART moved on by whole intervals, counted as
+// libical steps them (in elapsed time, but on the wall clock for a floating
+// series); two hours early, for the hour a clock change repeats.
+icaltimetype movedStart(const Series& series, const icalrecurrencetype& rule, const QDateTime& low)
+{
+    const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE ? 1 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 3600;
+    const qint64 interval = unit * std::max<qint64>(1, rule.interval);
+    const qint64 ahead = series.zone ? series.start.secsTo(low)
+                                     : qint64(icaltime_as_timet(series.seriesTime(low))) - qint64(icaltime_as_timet(series.dtstart));
+    if (ahead <= 2 * 3600)
+        return series.dtstart;
+    const qint64 shift = (ahead - 2 * 3600) / interval * interval;
+    if (series.zone)
+        return series.seriesTime(series.start.addSecs(shift));
+    icaltimetype start = series.dtstart;
+    icaltime_adjust(&start, int(shift / 86400), 0, 0, int(shift % 86400));
+    return start;
+}
+
 // The starts the series' rule gives from `low` (inclusive) to `to`
 // (exclusive), at most `cap`; jumps to `low` where the rule lets it.
 void ruleStarts(const Series& series, const icalrecurrencetype& rule, const QDateTime& low, const QDateTime& to,
                 std::size_t cap, std::vector<QDateTime>& starts)
 {
-    IteratorPtr iterator(icalrecur_iterator_new(rule, series.dtstart));
+    const bool ahead = rule.count == 0 && low > series.start;
+    const bool moved = ahead && !series.allDay && repeatsWithinADay(rule);
+    IteratorPtr iterator(icalrecur_iterator_new(rule, moved ? movedStart(series, rule, low) : series.dtstart));
     if (!iterator)
         return;
-    bool jumped = false;
-    if (rule.count == 0 && low > series.start)
-        jumped = icalrecur_iterator_set_start(iterator.get(), series.seriesTime(low)) != 0;
-    if (!jumped && rule.count == 0 && low > series.start)
+    if (ahead && !moved && !icalrecur_iterator_set_start(iterator.get(), series.seriesTime(low)))
         iterator.reset(icalrecur_iterator_new(rule, series.dtstart));
     const std::size_t before = starts.size();
     for (int step = 0; iterator && step < RuleStepCap && starts.size() - before < cap; ++step) {

@@ -305,6 +305,17 @@ void TestOccurrences::expansion_data()
         << utc << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH")) << at("Europe/Berlin", "2024-06-03 00:00")
         << at("Europe/Berlin", "2024-06-24 00:00") << berlin
         << QStringList{"2024-06-10 09:00 60min", "2024-06-13 09:00 60min"};
+    // Rules that repeat within a day, asked from a time of day before DTSTART's.
+    QTest::newRow("every five hours, asked weeks after its start")
+        << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=HOURLY;INTERVAL=5")) << at("Europe/Berlin", "2024-03-20 09:00")
+        << at("Europe/Berlin", "2024-03-20 16:00") << berlin << QStringList{"2024-03-20 10:00 60min", "2024-03-20 15:00 60min"};
+    QTest::newRow("every five hours, asked after the March change, in elapsed hours as from its start")
+        << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=HOURLY;INTERVAL=5")) << at("Europe/Berlin", "2024-04-01 09:00")
+        << at("Europe/Berlin", "2024-04-01 16:00") << utc << QStringList{"2024-04-01 11:00 60min"};
+    QTest::newRow("every 45 minutes, asked the next morning")
+        << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=MINUTELY;INTERVAL=45")) << at("Europe/Berlin", "2024-03-05 06:00")
+        << at("Europe/Berlin", "2024-03-05 08:00") << berlin
+        << QStringList{"2024-03-05 05:15 60min", "2024-03-05 06:00 60min", "2024-03-05 06:45 60min", "2024-03-05 07:30 60min"};
 
     // UNTIL.
     QTest::newRow("UTC UNTIL at the last start, before the change")
@@ -486,6 +497,15 @@ void TestOccurrences::bounds_data()
     QTest::addColumn<QDateTime>("to");
     QTest::addColumn<int>("expected");
 
+    const QString everySecond = ics(QString::fromLatin1(BerlinZone)
+                                    + vevent(QStringLiteral("ticker@webcal.example"), QStringLiteral("DTSTART;TZID=Europe/Berlin:20240304T090000\n"
+                                                                                                     "RRULE:FREQ=SECONDLY\nSUMMARY:Tick\n")));
+    QTest::newRow("every second, for a day")
+        << everySecond << at("Europe/Berlin", "2024-05-02 00:00") << at("Europe/Berlin", "2024-05-03 00:00") << OccurrencesPerDayCap;
+    QTest::newRow("every second, for a week")
+        << everySecond << at("Europe/Berlin", "2024-05-02 00:00") << at("Europe/Berlin", "2024-05-09 00:00") << 7 * OccurrencesPerDayCap;
+    QTest::newRow("every second, for an hour")
+        << everySecond << at("Europe/Berlin", "2024-05-02 00:00") << at("Europe/Berlin", "2024-05-02 01:00") << OccurrencesPerDayCap;
     QTest::newRow("every second a billion times, asked ten years on")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")) << at("Europe/Berlin", "2034-03-06 00:00")
         << at("Europe/Berlin", "2034-03-07 00:00") << 0;
