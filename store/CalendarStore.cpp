@@ -412,11 +412,14 @@ std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const 
     const qint64 first = from.toSecsSinceEpoch();
     const qint64 last = to.toSecsSinceEpoch();
     QSqlDatabase db = database();
-    // The tasks whose own times overlap, and the series that may reach into the range.
+    // The tasks whose own times overlap, and the series that may reach into
+    // the range. A series' row starts at its DTSTART, but an override or an
+    // RDATE may come before it; and its last occurrence may have no length,
+    // so that it reaches just as far as the range's start.
     QSqlQuery query = runSql(db,
                              QStringLiteral("SELECT component, reach FROM tasks WHERE start < ? AND (finish > ? OR start >= ?) AND reach IS NULL"
-                                            " UNION ALL SELECT component, reach FROM tasks WHERE reach > ? AND start < ?"),
-                             {last, first, first, first, last}, QStringLiteral("Could not read the calendar"));
+                                            " UNION ALL SELECT component, reach FROM tasks WHERE reach >= ?"),
+                             {last, first, first, first}, QStringLiteral("Could not read the calendar"));
     std::vector<TaskRecord> tasks;
     while (query.next()) {
         const QString component = query.value(0).toString();

@@ -708,6 +708,13 @@ void TestOccurrences::storeFindsOccurrencesAwayFromTheSeriesStart_data()
     QTest::newRow("a week ten years on, of a series without end")
         << QByteArray("Europe/Berlin") << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO")) << at("Europe/Berlin", "2034-03-06 00:00")
         << at("Europe/Berlin", "2034-03-13 00:00") << QStringList{"2034-03-06 08:00 60min"};
+    QTest::newRow("an override moved before the series' start")
+        << QByteArray("Europe/Berlin")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10"), {},
+                        berlinOverride(QStringLiteral("RECURRENCE-ID;TZID=Europe/Berlin:20240304T090000"),
+                                       QStringLiteral("DTSTART;TZID=Europe/Berlin:20240301T090000\nDTEND;TZID=Europe/Berlin:20240301T100000\n"
+                                                      "SUMMARY:Kick-off\n")))
+        << at("Europe/Berlin", "2024-03-01 00:00") << at("Europe/Berlin", "2024-03-02 00:00") << QStringList{"2024-03-01 08:00 60min changed: Kick-off"};
     QTest::newRow("an override moved past the series' last")
         << QByteArray("Europe/Berlin")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10"), {},
@@ -716,6 +723,12 @@ void TestOccurrences::storeFindsOccurrencesAwayFromTheSeriesStart_data()
                                                       "SUMMARY:Last one, on Friday\n")))
         << at("Europe/Berlin", "2024-05-10 00:00") << at("Europe/Berlin", "2024-05-11 00:00")
         << QStringList{"2024-05-10 07:00 60min changed: Last one, on Friday"};
+    QTest::newRow("the last occurrence, without length, at the range's start")
+        << QByteArray("Europe/Berlin")
+        << ics(QString::fromLatin1(BerlinZone)
+               + vevent(QStringLiteral("call@webcal.example"), QStringLiteral("DTSTART;TZID=Europe/Berlin:20240304T090000\n"
+                                                                              "RRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Call the office\n")))
+        << at("Europe/Berlin", "2024-03-18 09:00") << at("Europe/Berlin", "2024-03-18 10:00") << QStringList{"2024-03-18 08:00 0min"};
     QTest::newRow("the last occurrence before a DATE UNTIL, read far east of the series")
         << QByteArray("Asia/Tokyo")
         << ics(QString::fromLatin1(LosAngelesZone)
