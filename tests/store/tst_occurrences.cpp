@@ -297,6 +297,12 @@ void TestOccurrences::expansion_data()
     QTest::newRow("New York weekly across its November change, read in Berlin")
         << berlin << newYorkWeekly << at("UTC", "2024-10-21 00:00") << at("UTC", "2024-11-12 00:00") << utc
         << QStringList{"2024-10-21 13:00 30min", "2024-10-28 13:00 30min", "2024-11-04 14:00 30min", "2024-11-11 14:00 30min"};
+    QTest::newRow("floating weekly keeps the reader's clock across its change")
+        << newYork
+        << ics(vevent(QStringLiteral("gym@phone.example"), QStringLiteral("DTSTART:20240304T070000\nDTEND:20240304T080000\n"
+                                                                          "RRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Gym\n")))
+        << at("America/New_York", "2024-03-01 00:00") << at("America/New_York", "2024-04-01 00:00") << QByteArray()
+        << weekly("2024-03-04", 3, " 07:00 60min");
     QTest::newRow("every second day, asked months after its start")
         << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=DAILY;INTERVAL=2")) << at("Europe/Berlin", "2024-06-01 00:00")
         << at("Europe/Berlin", "2024-06-08 00:00") << berlin
@@ -316,6 +322,21 @@ void TestOccurrences::expansion_data()
         << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=MINUTELY;INTERVAL=45")) << at("Europe/Berlin", "2024-03-05 06:00")
         << at("Europe/Berlin", "2024-03-05 08:00") << berlin
         << QStringList{"2024-03-05 05:15 60min", "2024-03-05 06:00 60min", "2024-03-05 06:45 60min", "2024-03-05 07:30 60min"};
+    QTest::newRow("mail client series in a zone of Windows names, with an EXDATE in UTC")
+        << tokyo
+        << ics(QStringLiteral("BEGIN:VTIMEZONE\nTZID:W. Europe Standard Time\nBEGIN:STANDARD\nDTSTART:16010101T030000\n"
+                              "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\nEND:STANDARD\n"
+                              "BEGIN:DAYLIGHT\nDTSTART:16010101T020000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\n"
+                              "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\nEND:DAYLIGHT\nEND:VTIMEZONE\n")
+               + vevent(QStringLiteral("040000008200E00074C5B7101A82E00800000000D0E1A6C1F3A4DA01"),
+                        QStringLiteral("DESCRIPTION:\\n\nSUMMARY;LANGUAGE=en-US:Budget review\n"
+                                       "DTSTART;TZID=W. Europe Standard Time:20240319T100000\n"
+                                       "DTEND;TZID=W. Europe Standard Time:20240319T113000\n"
+                                       "RRULE:FREQ=WEEKLY;COUNT=6;BYDAY=TU;WKST=MO\nEXDATE;TZID=W. Europe Standard Time:20240409T100000\n"
+                                       "EXDATE:20240402T080000Z\nCLASS:PUBLIC\nPRIORITY:5\nLOCATION;LANGUAGE=en-US:\n"
+                                       "X-MICROSOFT-CDO-BUSYSTATUS:BUSY\n")))
+        << march << june << berlin
+        << QStringList{"2024-03-19 10:00 90min", "2024-03-26 10:00 90min", "2024-04-16 10:00 90min", "2024-04-23 10:00 90min"};
 
     // UNTIL.
     QTest::newRow("UTC UNTIL at the last start, before the change")
@@ -338,6 +359,9 @@ void TestOccurrences::expansion_data()
                                        "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240311T090000\nSUMMARY:Stand-up\n")))
         << at("America/New_York", "2024-03-01 00:00") << at("America/New_York", "2024-04-02 00:00") << newYork
         << weekly("2024-03-04", 2, " 09:00 30min");
+    QTest::newRow("UTC UNTIL, asked after it")
+        << tokyo << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408T070000Z")) << at("Europe/Berlin", "2024-04-08 10:00")
+        << at("Europe/Berlin", "2024-07-01 00:00") << berlin << QStringList{};
     QTest::newRow("UNTIL before DTSTART leaves DTSTART")
         << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240101T000000Z")) << march << june << berlin
         << QStringList{"2024-03-04 09:00 60min"};
