@@ -388,7 +388,6 @@ void TestOccurrences::expansion_data()
         << TenMondays;
 
     // EXDATE, whatever its form.
-    const auto exdate = [&](const char* line, const QStringList& gone) { return std::tuple(berlinWeekly(tenMondays, QString::fromLatin1(line)), without(TenMondays, gone)); };
     const std::vector<std::tuple<const char*, const char*, QStringList>> exdates = {
         {"EXDATE in the series' zone", "EXDATE;TZID=Europe/Berlin:20240311T090000\n", {"2024-03-11 09:00 60min"}},
         {"EXDATE in UTC before the change", "EXDATE:20240311T080000Z\n", {"2024-03-11 09:00 60min"}},
@@ -401,10 +400,8 @@ void TestOccurrences::expansion_data()
         {"several EXDATE lines", "EXDATE:20240311T080000Z\nEXDATE;VALUE=DATE:20240506\n", {"2024-03-11 09:00 60min", "2024-05-06 09:00 60min"}},
         {"EXDATE of DTSTART", "EXDATE;TZID=Europe/Berlin:20240304T090000\n", {"2024-03-04 09:00 60min"}},
     };
-    for (const auto& [name, line, gone] : exdates) {
-        const auto [text, left] = exdate(line, gone);
-        QTest::newRow(name) << tokyo << text << march << june << berlin << left;
-    }
+    for (const auto& [name, line, gone] : exdates)
+        QTest::newRow(name) << tokyo << berlinWeekly(tenMondays, QString::fromLatin1(line)) << march << june << berlin << without(TenMondays, gone);
     QTest::newRow("EXDATE at a time the series does not have removes nothing")
         << tokyo << berlinWeekly(tenMondays, QStringLiteral("EXDATE;TZID=Europe/Berlin:20240311T100000\n")) << march << june << berlin
         << TenMondays;
