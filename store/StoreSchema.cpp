@@ -2,12 +2,15 @@
 
 #include "SqlSupport.h"
 #include "StoreError.h"
+#include "TaskMapping.h"
+#include "TaskRows.h"
 
 #include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace tolmeca {
 
@@ -77,14 +80,35 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
                     " FROM tasks WHERE component LIKE '%X-TOLMECA-REMIND-EVERY%'")},
     // A repeating task's row gives its first occurrence; `reach` is where its
     // last one ends, so that a range finds the series whose occurrences may
-    // fall in it. NULL for a task that does not repeat. The series already
-    // there count as without end until their next write: the cost is only
-    // that each range expands them.
-    {QStringLiteral("ALTER TABLE tasks ADD COLUMN reach INTEGER"),
-     QStringLiteral("UPDATE tasks SET reach = %1 WHERE component LIKE '%RRULE%' OR component LIKE '%RDATE%'"
-                    " OR component LIKE '%EXDATE%' OR component LIKE '%RECURRENCE-ID%'").arg(NoEnd),
-     QStringLiteral("CREATE INDEX tasks_by_reach ON tasks (reach)")},
+    // fall in it. NULL for a task that does not repeat; fillReach fills it in
+    // for the series already there. Filling it is no change to send: the
+    // sync's trigger follows the task's text alone.
+    {QStringLiteral("ALTER TABLE tasks ADD COLUMN reach INTEGER"), QStringLiteral("CREATE INDEX tasks_by_reach ON tasks (reach)"),
+     QStringLiteral("DROP TRIGGER tasks_changed_for_sync"),
+     queueTrigger(QStringLiteral("tasks_changed_for_sync"), QStringLiteral("UPDATE OF component"), QStringLiteral("new"))},
 }};
+
+// The reach of every series stored before rows had one. Only texts that
+// name a repeat are read; a time zone's own rules name one too.
+void fillReach(QSqlDatabase& db, const QString& action)
+{
+    QSqlQuery series = runSql(db,
+                              QStringLiteral("SELECT uid, component FROM tasks WHERE component LIKE '%RRULE%' OR component LIKE '%RDATE%'"
+                                             " OR component LIKE '%EXDATE%' OR component LIKE '%RECURRENCE-ID%'"),
+                              {}, action);
+    QSqlQuery update = prepareSql(db, QStringLiteral("UPDATE tasks SET reach = ? WHERE uid = ?"), action);
+    while (series.next()) {
+        const QString component = series.value(1).toString();
+        std::optional<qint64> reach;
+        try {
+            reach = rowReach(component, readTask(component).recurring);
+        } catch (const StoreError&) {
+            reach = NoEnd; // read whenever a range is asked for, as it was before
+        }
+        if (reach)
+            execSql(update, {*reach, series.value(0)}, action);
+    }
+}
 
 StoreError damaged(const QString& path, const QString& detail)
 {
@@ -147,6 +171,8 @@ void migrateSchema(QSqlDatabase& db, int fromVersion)
         writeTransaction(db, QStringLiteral("Could not prepare the calendar"), [&] {
             for (const QString& statement : Migrations[static_cast<std::size_t>(version)])
                 runSql(db, statement, {}, QStringLiteral("Could not prepare the calendar"));
+            if (version == 5)
+                fillReach(db, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId), {}, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, QStringLiteral("Could not prepare the calendar"));
         });

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <QToolButton>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -71,6 +72,19 @@ public:
             QTimer::singleShot(0, &m_form, [this] {
                 if (m_action.startsWith(QStringLiteral("create:")))
                     Create(m_form, m_action.mid(7));
+                if (m_action.startsWith(QStringLiteral("forward:"))) {
+                    PrintTasks("daily", Child<TPlanner>(m_form, "DailyPlanner"));
+                    PrintTasks("weekly", Child<TPlanner>(m_form, "WeeklyPlanner"));
+                    // The planners' own step buttons, a day and a week at a time.
+                    for (const char* name : {"DailyPlanner", "WeeklyPlanner"}) {
+                        TPlanner* planner = Child<TPlanner>(m_form, name);
+                        const int days = m_action.mid(8).toInt();
+                        const int steps = planner->PlannerType() == ptWeekly ? (days + 6) / 7 : days;
+                        for (int step = 0; step < steps; ++step)
+                            QTest::mouseClick(planner->NextButton(), Qt::LeftButton);
+                    }
+                    Print(QStringLiteral("forward"));
+                }
                 QTimer::singleShot(0, &m_form, [this] {
                     PrintTasks("daily", Child<TPlanner>(m_form, "DailyPlanner"));
                     PrintTasks("weekly", Child<TPlanner>(m_form, "WeeklyPlanner"));

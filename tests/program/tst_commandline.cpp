@@ -214,11 +214,15 @@ void CommandLineTest::exportedCalendarImportsBackTheSame()
                                                     QStringLiteral(TOLMECA_TEST_DATA "/webcal-export.ics")}, m_dir->path()).ExitCode, 0);
     QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), first, QStringLiteral("export"), ics}, m_dir->path()).ExitCode, 0);
     QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), second, QStringLiteral("import"), ics}, m_dir->path()).ExitCode, 0);
-    const ChildRun original = RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), first, QStringLiteral("list")}, m_dir->path());
-    const ChildRun copy = RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), second, QStringLiteral("list")}, m_dir->path());
+    const QStringList june{QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-06-01"), QStringLiteral("--to"),
+                           QStringLiteral("2024-06-30")};
+    const ChildRun original = RunChild(QStringLiteral(TOLMECA_EXE), QStringList{QStringLiteral("--calendar"), first} + june, m_dir->path());
+    const ChildRun copy = RunChild(QStringLiteral(TOLMECA_EXE), QStringList{QStringLiteral("--calendar"), second} + june, m_dir->path());
     QCOMPARE(copy.ExitCode, 0);
     QCOMPARE(copy.Output, original.Output);
-    QCOMPARE(copy.Output.count('\n'), 5);
+    // The calendar's three tasks of June and the file's: the weekly stand-up
+    // on 10 June (17 June taken out, 24 June moved to 10:00) and the review.
+    QCOMPARE(copy.Output.count('\n'), 6);
 }
 
 void CommandLineTest::exportOfImportedCalendarsKeepsThemWhole()

@@ -30,7 +30,7 @@ private slots:
     void init();
     void tasksMadeInTheWindowAreThereAfterARestart();
     void firstStartMakesAnEmptyCalendarSilently();
-    void tasksOutsideTheShownDaysFollowTheFirstFrame();
+    void tasksComeAsThePlannersStepToThem();
     void refusedCalendarClosesWithAMessage_data();
     void refusedCalendarClosesWithAMessage();
     void secondTolmecaSaysSoAndWritesNothing();
@@ -87,7 +87,9 @@ void ProgramWindowTest::firstStartMakesAnEmptyCalendarSilently()
     QVERIFY(List(calendar).Output.endsWith("\tFirst\n"));
 }
 
-void ProgramWindowTest::tasksOutsideTheShownDaysFollowTheFirstFrame()
+// The planners hold the days they show and the days next to them; the rest
+// comes as they step to it.
+void ProgramWindowTest::tasksComeAsThePlannersStepToThem()
 {
     const QString calendar = m_dir->filePath(QStringLiteral("calendar.sqlite"));
     {
@@ -100,9 +102,9 @@ void ProgramWindowTest::tasksOutsideTheShownDaysFollowTheFirstFrame()
             store.add(task);
         }
     }
-    const ChildRun run = Window(QStringLiteral("show"), {QStringLiteral("--calendar"), calendar});
+    const ChildRun run = Window(QStringLiteral("forward:60"), {QStringLiteral("--calendar"), calendar});
     QCOMPARE(run.ExitCode, 0);
-    QCOMPARE(run.Output, QByteArray("daily: Day -400\ndaily: Day 0\ndaily: Day 60\nweekly: Day -400\nweekly: Day 0\nweekly: Day 60\n"));
+    QCOMPARE(run.Output, QByteArray("daily: Day 0\nweekly: Day 0\nforward\ndaily: Day 60\nweekly: Day 60\n"));
 }
 
 void ProgramWindowTest::refusedCalendarClosesWithAMessage_data()

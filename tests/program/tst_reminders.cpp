@@ -119,6 +119,9 @@ void RemindersTest::Open(bool withService)
     m_calendar = std::make_unique<TCalendar>(std::move(store));
     OpenMainForm(m_messages, m_form);
     m_form->AttachCalendar(m_calendar.get());
+    // The planners hold the days they show: the days of the tasks here.
+    for (const char* name : {"DailyPlanner", "WeeklyPlanner"})
+        Child<TPlanner>(*m_form, name)->SetDate(FromQDateTime(m_now));
     m_reminders = std::make_unique<TReminders>(*m_calendar, *m_form, [this] { return m_now; },
                                                QDBusConnection::sessionBus());
     m_reminders->Start();

@@ -182,6 +182,9 @@ void TestSyncWindow::OpenWindow(bool withAccount)
     OpenMainForm(m_messages, m_form);
     m_form->AttachSettings(m_settings.get());
     m_form->AttachCalendar(m_calendar.get());
+    // The planners hold the days they show: the day of the tasks here.
+    for (const char* name : {"DailyPlanner", "WeeklyPlanner"})
+        Child<TPlanner>(*m_form, name)->SetDate(FromQDateTime(Task({}).start));
     m_sync = std::make_unique<TSyncController>(*m_calendar, *m_settings, *m_vault, m_form.get(), TSyncController::TIntervals{10, 200, 60000});
     m_form->AttachSync(m_sync.get(), m_vault.get());
 }
