@@ -203,11 +203,8 @@ void TCalendar::Match(TView& view, const std::vector<tolmeca::TaskRecord>& recor
                 copy->OnChangedElsewhere(false);
         }
     }
-    for (TKaTaskObject* copy : gone) {
-        // Gone from the store or from these days: the copy only leaves its planner.
-        copy->Calendar = nullptr;
-        planner->Items().DeleteTask(copy);
-    }
+    // Gone from the store or from these days: the copies only leave their planner.
+    planner->Items().RemoveTasks(std::vector<TTaskObject*>(gone.begin(), gone.end()));
     std::vector<std::unique_ptr<TTaskObject>> added;
     for (const tolmeca::TaskRecord& record : records)
         if (!held.contains(OccurrenceKey(record.uid, record.occurrence)))
@@ -236,39 +233,49 @@ void TCalendar::ShowTask(const QString& uid, const std::optional<tolmeca::TaskRe
         for (const tolmeca::TaskRecord& record : shown)
             wanted.insert(OccurrenceKey(record.uid, record.occurrence), &record);
         QSet<QString> held;
-        std::vector<TKaTaskObject*> gone;
+        std::vector<std::pair<TKaTaskObject*, TTaskItem*>> unmatched;
         bool changed = false;
-        const auto keep = [&](TKaTaskObject* copy, TTaskItem* item) {
-            const QString key = OccurrenceKey(copy->Uid, copy->Occurrence);
-            held.insert(key);
-            if (copy == origin)
-                return;
-            const tolmeca::TaskRecord* record = wanted.value(key);
-            if (!record) {
-                gone.push_back(copy);
-                return;
-            }
-            TaskFromRecord(*copy, *record, ScaleOf(planner));
-            if (item)
-                ClearTaskItemPoints(*item);
-            changed = true;
-        };
         for (const auto& item : planner->Items().List()) {
             auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
-            if (copy->Uid == uid)
-                keep(copy, item.get());
+            if (copy->Uid != uid)
+                continue;
+            const QString key = OccurrenceKey(copy->Uid, copy->Occurrence);
+            if (copy == origin) {
+                held.insert(key);
+            } else if (const tolmeca::TaskRecord* record = wanted.value(key)) {
+                held.insert(key);
+                TaskFromRecord(*copy, *record, ScaleOf(planner));
+                ClearTaskItemPoints(*item);
+                changed = true;
+            } else {
+                unmatched.emplace_back(copy, item.get());
+            }
         }
         // A new task is not in its planner's list until its Insert returns.
         if (origin && origin->View == planner && origin->Uid == uid)
             held.insert(OccurrenceKey(origin->Uid, origin->Occurrence));
-        for (TKaTaskObject* copy : gone) {
-            copy->Calendar = nullptr;
-            planner->Items().DeleteTask(copy);
-        }
-        std::vector<std::unique_ptr<TTaskObject>> added;
+        // Occurrences the change moved take over the copies of where they
+        // were, in order, so that what a planner points at stays.
+        std::vector<const tolmeca::TaskRecord*> fresh;
         for (const tolmeca::TaskRecord& record : shown)
             if (!held.contains(OccurrenceKey(record.uid, record.occurrence)))
-                added.push_back(MakeTask(planner, record));
+                fresh.push_back(&record);
+        std::sort(unmatched.begin(), unmatched.end(), [](const auto& a, const auto& b) { return a.first->Start.Value() < b.first->Start.Value(); });
+        std::size_t next = 0;
+        std::vector<TTaskObject*> gone;
+        for (const auto& [copy, item] : unmatched) {
+            if (next < fresh.size()) {
+                TaskFromRecord(*copy, *fresh[next++], ScaleOf(planner));
+                ClearTaskItemPoints(*item);
+                changed = true;
+            } else {
+                gone.push_back(copy);
+            }
+        }
+        planner->Items().RemoveTasks(gone);
+        std::vector<std::unique_ptr<TTaskObject>> added;
+        for (; next < fresh.size(); ++next)
+            added.push_back(MakeTask(planner, *fresh[next]));
         if (!added.empty())
             planner->Items().AddTasks(std::move(added));
         if (changed || (origin && origin->View == planner)) {

@@ -4,6 +4,7 @@
 #include "Planner.h"
 #include "PointControl.h"
 
+#include <unordered_set>
 #include <algorithm>
 #include <bit>
 
@@ -124,6 +125,25 @@ void TTaskItems::DeleteTask(TTaskObject* aTask)
     std::unique_ptr<TTaskItem> item = Take(static_cast<size_t>(found - m_list.begin()));
     FreeTaskItem(item);
     Arrange();
+}
+
+void TTaskItems::RemoveTasks(const std::vector<TTaskObject*>& tasks)
+{
+    if (tasks.empty())
+        return;
+    const std::unordered_set<const TTaskObject*> gone(tasks.begin(), tasks.end());
+    if (m_planner->SelectedItem && gone.contains(m_planner->SelectedItem->Task.get())) {
+        m_planner->UnselectTask(m_planner->SelectedItem->Task.get());
+        m_planner->SelectedItem = nullptr;
+    }
+    for (size_t i = m_list.size(); i-- > 0;) {
+        if (gone.contains(m_list[i]->Task.get())) {
+            std::unique_ptr<TTaskItem> item = Take(i);
+            FreeTaskItem(item);
+        }
+    }
+    if (m_planner->HandleAllocated() && m_planner->ParentHandleAllocated())
+        Arrange();
 }
 
 void TTaskItems::Clear()

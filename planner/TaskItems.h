@@ -38,6 +38,10 @@ public:
     // Refuses them all, keeping none, when a time is not a valid date and time.
     void AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks);
     void DeleteTask(TTaskObject* aTask);
+    // Takes out tasks the application no longer shows here (gone from where
+    // it keeps them, or from the days it loads) without asking them; the
+    // selection stays unless its task goes, and the boxes follow once.
+    void RemoveTasks(const std::vector<TTaskObject*>& tasks);
     void Clear();
     // Frees every box; tasks and selection stay.
     void ClearPoints();
