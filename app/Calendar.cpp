@@ -365,10 +365,30 @@ void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const tolm
                          .arg(written.stored.description, written.copy->description));
 }
 
+std::optional<tolmeca::TaskRecord> TCalendar::Reminded(const QString& uid) const
+{
+    for (tolmeca::PendingReminder& pending : m_store->pendingReminders())
+        if (pending.task.uid == uid)
+            return std::move(pending.task);
+    return std::nullopt;
+}
+
 void TCalendar::SetState(const QString& uid, std::uint8_t state)
 {
     const std::optional<tolmeca::TaskRecord> before = m_store->find(uid);
-    if (!before || before->state == state)
+    if (!before)
+        return;
+    if (const std::optional<tolmeca::TaskRecord> occurrence = Reminded(uid); occurrence && occurrence->occurrence.isValid()) {
+        if (occurrence->state == state)
+            return;
+        tolmeca::TaskRecord change = *occurrence;
+        change.state = state;
+        const tolmeca::SeriesWrite written = m_store->changeOccurrences(change, before->component, tolmeca::SeriesScope::ThisOne);
+        ShowTask(uid, written.stored);
+        Stored(QStringLiteral("Update"), change.description, RecordsOf(written.replaced), RecordsOf(written.stored));
+        return;
+    }
+    if (before->state == state)
         return;
     tolmeca::TaskRecord record = *before;
     record.state = state;

@@ -77,8 +77,12 @@ public:
                  const std::vector<tolmeca::TaskRecord>& expected);
 
     // Stores the task's new state and shows it in every planner; a task no
-    // longer stored is left alone.
+    // longer stored is left alone. Of a series, the state is that of the
+    // occurrence whose reminders come now.
     void SetState(const QString& uid, std::uint8_t state);
+    // The task as its reminders stand for: of a series, the occurrence that
+    // reminds next; none when the task has no reminders to come.
+    std::optional<tolmeca::TaskRecord> Reminded(const QString& uid) const;
 
     // Which occurrences of the task's series a change (named by its verb:
     // "Update", "Move", "Resize", "Delete") is for; none calls it off.

@@ -160,7 +160,9 @@ void TMainForm::ShowTask(const QString& uid)
     activateWindow();
     if (!m_calendar)
         return;
-    const std::optional<tolmeca::TaskRecord> record = m_calendar->Store().find(uid);
+    std::optional<tolmeca::TaskRecord> record = m_calendar->Reminded(uid);
+    if (!record)
+        record = m_calendar->Store().find(uid);
     if (!record)
         return;
     const TDateTime start = FromQDateTime(record->start);

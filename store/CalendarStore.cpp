@@ -2,6 +2,7 @@
 
 #include "IcsExport.h"
 #include "Occurrences.h"
+#include "ReminderTimes.h"
 #include "SqlSupport.h"
 #include "SqliteStatement.h"
 #include "StoreError.h"
@@ -551,22 +552,44 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     return report;
 }
 
+namespace {
+
+// How far on the next reminding occurrence of a series is looked for; the
+// look is taken again whenever a reminder comes.
+constexpr int ReminderLookAheadDays = 400;
+
+} // namespace
+
 std::vector<PendingReminder> CalendarStore::pendingReminders() const
 {
     QSqlDatabase db = database();
     QSqlQuery query = runSql(db,
-                             QStringLiteral("SELECT t.component, r.handled_until, r.snoozed_until FROM reminders r"
+                             QStringLiteral("SELECT t.component, r.handled_until, r.snoozed_until, t.reach FROM reminders r"
                                             " JOIN tasks t ON t.uid = r.uid"
-                                            " WHERE t.finish >= r.handled_until OR r.snoozed_until > r.handled_until"
+                                            " WHERE t.finish >= r.handled_until OR t.reach >= r.handled_until"
+                                            " OR r.snoozed_until > r.handled_until"
                                             " ORDER BY t.start, t.finish, t.uid"),
                              {}, QStringLiteral("Could not read the reminders"));
     std::vector<PendingReminder> pending;
     while (query.next()) {
-        PendingReminder reminder{readTask(query.value(0).toString()), {}};
-        reminder.state.handledUntil = QDateTime::fromSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC);
+        ReminderState state;
+        state.handledUntil = QDateTime::fromSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC);
         if (!query.value(2).isNull())
-            reminder.state.snoozedUntil = QDateTime::fromSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
-        pending.push_back(std::move(reminder));
+            state.snoozedUntil = QDateTime::fromSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
+        const QString component = query.value(0).toString();
+        if (query.value(3).isNull()) {
+            pending.push_back({readTask(component), state});
+            continue;
+        }
+        // A series reminds through its occurrences one after the other: the
+        // state is the series', and the first occurrence with a reminder to
+        // come is the one pending.
+        for (TaskRecord& occurrence : occurrencesIn(component, state.handledUntil, state.handledUntil.addDays(ReminderLookAheadDays))) {
+            if (nextReminder(occurrence, state)) {
+                pending.push_back({std::move(occurrence), state});
+                break;
+            }
+        }
     }
     return pending;
 }

@@ -126,7 +126,8 @@ public:
     // over from that instant and no reminder due before it comes.
 
     // The tasks with reminders whose finish or snooze lies after what is
-    // handled, each with its state.
+    // handled, each with its state; of a series, its next occurrence that
+    // reminds.
     std::vector<PendingReminder> pendingReminders() const;
     // Keeps the state of a task with reminders; a task without any (or none
     // at all) is left alone.

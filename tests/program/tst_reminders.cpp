@@ -11,6 +11,7 @@
 #include "Reminders.h"
 #include "TaskRecordMapping.h"
 #include "TestMain.h"
+#include "UndoCommands.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -69,6 +70,7 @@ private slots:
     void actionsReachTheCalendarAndWindow_data();
     void actionsReachTheCalendarAndWindow();
     void ownWindowShowsTheTask();
+    void completeMarksOneOccurrenceOfASeries();
     void openShowsTheDailyPlannerWhenTheWeekCannot();
     void missedComeAsOneWindow();
     void plannerChangesRescheduleAtOnce_data();
@@ -233,6 +235,35 @@ void RemindersTest::ownWindowShowsTheTask()
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(m_reminders->Windows().size(), 0);
     QCOMPARE(show(m_reminders->Scheduler().nextDue()), QStringLiteral("2025-05-05 09:21"));
+}
+
+void RemindersTest::completeMarksOneOccurrenceOfASeries()
+{
+    Open(false);
+    m_calendar->Store().importCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example Corp.//Mail 4.2//EN\r\nBEGIN:VEVENT\r\n"
+                                       "UID:standup@example.com\r\nDTSTAMP:20250501T080000Z\r\nDTSTART:20250505T090000\r\n"
+                                       "DTEND:20250505T100000\r\nRRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:Stand-up\r\n"
+                                       "X-TOLMECA-REMIND-EVERY:30\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    m_calendar->Reload();
+    Reach("2025-05-05 09:00");
+    QTRY_COMPARE(m_reminders->Windows().size(), 1);
+    QCOMPARE(m_reminders->Windows().front()->BodyLabel->text(), QStringLiteral("Mon 5 May 9:00 \u2013 10:00"));
+    QTest::mouseClick(m_reminders->Windows().front()->CompleteBtn, Qt::LeftButton);
+    QTRY_COMPARE(m_reminders->Windows().size(), 0);
+
+    const auto states = [this] {
+        QStringList days;
+        for (const TaskRecord& occurrence : m_calendar->Store().occurrences(at("2025-05-05 00:00"), at("2025-05-08 00:00")))
+            days << occurrence.start.toString(QStringLiteral("dd ")) + TaskStateNames[occurrence.state];
+        return days;
+    };
+    QTRY_COMPARE(states(), (QStringList{"05 Complete", "06 Active", "07 Active"}));
+    QCOMPARE(CopyIn(Child<TPlanner>(*m_form, "DailyPlanner"), QStringLiteral("standup@example.com"))->State, StateComplete);
+    QCOMPARE(show(m_reminders->Scheduler().nextDue()), QStringLiteral("2025-05-06 09:00"));
+    // One undo takes the mark off that occurrence again.
+    m_form->History()->Undo();
+    QCOMPARE(states(), (QStringList{"05 Active", "06 Active", "07 Active"}));
+    QCOMPARE(m_messages->Texts(), QStringList());
 }
 
 void RemindersTest::openShowsTheDailyPlannerWhenTheWeekCannot()

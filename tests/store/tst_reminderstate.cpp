@@ -75,6 +75,7 @@ private slots:
     void restoreKeepsReminders();
     void importedTasksStartFromNow();
     void stateIsKept();
+    void seriesRemindsOccurrenceAfterOccurrence();
     void readOnlyCalendarRefusesState();
     void olderCalendarIsBroughtForward();
 
@@ -239,6 +240,31 @@ void TestReminderState::stateIsKept()
     // A snooze still comes after the finish.
     reopened.setReminderState(task.uid, {local("2025-05-05 10:01"), local("2025-05-05 10:06")});
     QCOMPARE(pendingOf(reopened), QStringList{"Kept 10:01 10:06"});
+}
+
+// A series has one reminder state, which goes from occurrence to occurrence.
+void TestReminderState::seriesRemindsOccurrenceAfterOccurrence()
+{
+    m_store->importCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tolmeca//Tolmeca Store//EN\r\nBEGIN:VEVENT\r\n"
+                            "UID:standup@example.com\r\nDTSTAMP:20250501T080000Z\r\nDTSTART:20250505T090000\r\n"
+                            "DTEND:20250505T100000\r\nRRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:Stand-up\r\n"
+                            "X-TOLMECA-REMIND-EVERY:30\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const auto pending = [this] {
+        const std::vector<PendingReminder> all = m_store->pendingReminders();
+        return all.empty() ? QStringLiteral("none") : all.front().task.start.toString(QStringLiteral("MM-dd HH:mm"));
+    };
+    const QString uid = QStringLiteral("standup@example.com");
+    QCOMPARE(pending(), QStringLiteral("05-05 09:00"));
+    // Its last reminder handled, the next day's occurrence is the one to come.
+    m_store->setReminderState(uid, {local("2025-05-05 09:30"), {}});
+    QCOMPARE(pending(), QStringLiteral("05-06 09:00"));
+    // An occurrence completed alone is passed over; the others still remind.
+    TaskRecord tuesday = m_store->pendingReminders().front().task;
+    tuesday.state = StateComplete;
+    m_store->changeOccurrences(tuesday, m_store->find(uid)->component, SeriesScope::ThisOne);
+    QCOMPARE(pending(), QStringLiteral("05-07 09:00"));
+    m_store->setReminderState(uid, {local("2025-05-07 09:30"), {}});
+    QCOMPARE(pending(), QStringLiteral("none"));
 }
 
 void TestReminderState::readOnlyCalendarRefusesState()
