@@ -1,10 +1,37 @@
 #include "BenchTasks.h"
 
 #include "KaObjects.h"
+#include "Planner.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 namespace tolmeca {
+
+void Settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::unique_ptr<TPlanner> MakeBenchPlanner(TDateTime date)
+{
+    auto planner = std::make_unique<TPlanner>();
+    planner->setWindowTitle(QStringLiteral("planner"));
+    planner->resize(Width, Height);
+    TPlannerOptions options = DefaultPlannerOptions();
+    options.WeekStart = 0;
+    options.WeekEnd = 6;
+    options.Scale = 5;
+    planner->SetOptions(options);
+    planner->SetDate(date);
+    planner->SetPlannerType(ptWeekly);
+    // As a form loads it: with its menu and step buttons.
+    planner->Loaded();
+    planner->show();
+    Settle();
+    return planner;
+}
 
 TDateTime BenchYearStart()
 {

@@ -8,7 +8,18 @@
 
 namespace tolmeca {
 
+class TPlanner;
 class TTaskObject;
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+
+// Lets the event loop and deferred deletes run, as after a user's step.
+void Settle();
+
+// A shown weekly planner of 1920 x 1080 showing Monday to Sunday at five
+// minutes a row, on the week of `date`, without tasks.
+std::unique_ptr<TPlanner> MakeBenchPlanner(TDateTime date);
 
 // First day of the year the benchmark's tasks are spread over; a Monday.
 TDateTime BenchYearStart();

@@ -19,16 +19,8 @@ namespace tolmeca {
 
 namespace {
 
-constexpr int Width = 1920;
-constexpr int Height = 1080;
 // The week the planner shows, in the middle of the tasks' year.
 constexpr int ShownWeek = 26;
-
-void Settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // Processor time of the whole process: Qt does part of a scroll's work on
 // other threads.
@@ -39,24 +31,10 @@ double ProcessSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// A shown weekly planner of 1920 x 1080 showing Monday to Sunday at five
-// minutes a row, its week in the middle of the year of the tasks.
+// The bench planner with the tasks, its week in the middle of their year.
 std::unique_ptr<TPlanner> MakePlanner(const std::vector<TTaskSpan>& spans)
 {
-    auto planner = std::make_unique<TPlanner>();
-    planner->setWindowTitle(QStringLiteral("planner"));
-    planner->resize(Width, Height);
-    TPlannerOptions options = DefaultPlannerOptions();
-    options.WeekStart = 0;
-    options.WeekEnd = 6;
-    options.Scale = 5;
-    planner->SetOptions(options);
-    planner->SetDate(BenchYearStart() + ShownWeek * 7);
-    planner->SetPlannerType(ptWeekly);
-    // As a form loads it: with its menu and step buttons.
-    planner->Loaded();
-    planner->show();
-    Settle();
+    auto planner = MakeBenchPlanner(BenchYearStart() + ShownWeek * 7);
     planner->Items().AddTasks(BenchTasks(spans));
     // Scroll to the working day, where the boxes are.
     planner->SetTopRow(planner->TimeToCell(StrToTime(QStringLiteral("9:00"))).Row);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace tolmeca {
@@ -19,6 +21,17 @@ namespace tolmeca {
 namespace {
 
 constexpr char FrameLine[] = "first frame\n";
+constexpr char ResidentPrefix[] = "resident ";
+
+// The process's resident memory in bytes, from the kernel's own count.
+qint64 ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
 
 // Once the watched window's first paint begins, waits for the rest of that
 // pass, in which its children paint too, then tells the parent process and
@@ -32,6 +45,7 @@ public:
             m_seen = true;
             QTimer::singleShot(0, qApp, [] {
                 std::fputs(FrameLine, stdout);
+                std::printf("%s%lld\n", ResidentPrefix, static_cast<long long>(ResidentBytes()));
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });
@@ -62,8 +76,14 @@ void RunChild(benchmark::State& state, const char* mode, const QStringList& argu
             output += child.readAll();
         const bool framed = output.contains(FrameLine);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        if (!framed || !child.waitForFinished(60000) || child.exitCode() != 0)
+        if (!framed || !child.waitForFinished(60000) || child.exitCode() != 0) {
             state.SkipWithError("the child did not paint its window or end cleanly");
+            break;
+        }
+        output += child.readAll();
+        const qsizetype resident = output.indexOf(ResidentPrefix);
+        if (resident >= 0)
+            state.counters["resident_bytes"] = output.mid(resident + qsizetype(std::strlen(ResidentPrefix))).split('\n').front().toDouble();
     }
 }
 
@@ -80,6 +100,11 @@ void BM_StartupTolmeca(benchmark::State& state)
 void BM_StartupTolmeca10k(benchmark::State& state)
 {
     RunChild(state, "tolmeca", CalendarOf(10000));
+}
+
+void BM_StartupTolmeca100k(benchmark::State& state)
+{
+    RunChild(state, "tolmeca", CalendarOf(100000));
 }
 
 void BM_StartupTextWindow(benchmark::State& state)
@@ -118,6 +143,7 @@ int RunStartupChild(const char* mode, int argc, char** argv)
 
 BENCHMARK(BM_StartupTolmeca)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTolmeca10k)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupTolmeca100k)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupTextWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace tolmeca

@@ -563,9 +563,11 @@ constexpr int ReminderLookAheadDays = 400;
 std::vector<PendingReminder> CalendarStore::pendingReminders() const
 {
     QSqlDatabase db = database();
+    // From the reminder rows, which are few, to their tasks: left to itself
+    // SQLite walks every task in order to spare the sort.
     QSqlQuery query = runSql(db,
                              QStringLiteral("SELECT t.component, r.handled_until, r.snoozed_until, t.reach FROM reminders r"
-                                            " JOIN tasks t ON t.uid = r.uid"
+                                            " CROSS JOIN tasks t ON t.uid = r.uid"
                                             " WHERE t.finish >= r.handled_until OR t.reach >= r.handled_until"
                                             " OR r.snoozed_until > r.handled_until"
                                             " ORDER BY t.start, t.finish, t.uid"),

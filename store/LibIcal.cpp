@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace tolmeca {
 
@@ -20,11 +21,55 @@ void makeErrorsNonFatal()
     (void)done;
 }
 
+// The zones of the VTIMEZONEs read so far, by their text. libical works out
+// a zone's changes from 1970 on the first time it converts with it; each
+// stored task carries its own VTIMEZONE, so without this every task read
+// would pay that again. Per thread, as libical's zones are not shared.
+class ZoneCache
+{
+public:
+    ~ZoneCache() { clear(); }
+
+    icaltimezone* zoneOf(icalcomponent* vtimezone)
+    {
+        char* text = icalcomponent_as_ical_string_r(vtimezone);
+        const QByteArray key(text);
+        std::free(text);
+        if (const auto found = m_zones.find(key); found != m_zones.end())
+            return found->second;
+        if (m_zones.size() >= MaxZones)
+            clear();
+        icaltimezone* zone = icaltimezone_new();
+        if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+            icaltimezone_free(zone, 1);
+            return nullptr;
+        }
+        m_zones.emplace(key, zone);
+        return zone;
+    }
+
+private:
+    static constexpr std::size_t MaxZones = 256;
+
+    void clear()
+    {
+        for (auto& [text, zone] : m_zones)
+            icaltimezone_free(zone, 1);
+        m_zones.clear();
+    }
+
+    std::unordered_map<QByteArray, icaltimezone*> m_zones;
+};
+
 // A VTIMEZONE that libical could not read whole would give wrong times.
 icaltimezone* definedZone(const char* tzid, icalcomponent* calendar)
 {
     icaltimezone* zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
-    return zone && !libicalError(icaltimezone_get_component(zone)) ? zone : nullptr;
+    if (!zone || libicalError(icaltimezone_get_component(zone)))
+        return nullptr;
+    thread_local ZoneCache cache;
+    icaltimezone* kept = cache.zoneOf(icaltimezone_get_component(zone));
+    return kept ? kept : zone;
 }
 
 icaltimezone* findZone(const char* tzid, icalcomponent* calendar, Mends* mends)

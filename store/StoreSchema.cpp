@@ -83,7 +83,7 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
     // fall in it. NULL for a task that does not repeat; fillReach fills it in
     // for the series already there. Filling it is no change to send: the
     // sync's trigger follows the task's text alone.
-    {QStringLiteral("ALTER TABLE tasks ADD COLUMN reach INTEGER"), QStringLiteral("CREATE INDEX tasks_by_reach ON tasks (reach)"),
+    {QStringLiteral("ALTER TABLE tasks ADD COLUMN reach INTEGER"), QStringLiteral("CREATE INDEX tasks_by_reach ON tasks (reach) WHERE reach IS NOT NULL"),
      QStringLiteral("DROP TRIGGER tasks_changed_for_sync"),
      queueTrigger(QStringLiteral("tasks_changed_for_sync"), QStringLiteral("UPDATE OF component"), QStringLiteral("new"))},
 }};
@@ -132,18 +132,29 @@ void refuseNonSqliteFile(const QString& path)
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("The calendar %1 cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray header = file.read(16);
-    if (header != QByteArray("SQLite format 3\0", 16))
+    const QByteArray header = file.read(100);
+    if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
         throw StoreError(QStringLiteral("%1 is not a Tolmeca calendar: it is not an SQLite database.").arg(path));
-    if (file.size() < 512)
+    if (file.size() < 512 || header.size() < 100)
+        throw damaged(path, QStringLiteral("the file is cut short"));
+    // The header's own page size and page count tell a cut-off file at once,
+    // where a full check would read every page of a large calendar at each start.
+    const auto number = [&header](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | static_cast<unsigned char>(header[at + i]);
+        return value;
+    };
+    const quint32 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        throw damaged(path, QStringLiteral("the header is not readable"));
+    const bool countValid = number(92, 4) == number(24, 4);
+    if (countValid && qint64(number(28, 4)) * pageSize > file.size())
         throw damaged(path, QStringLiteral("the file is cut short"));
 }
 
 int checkSchema(QSqlDatabase& db, const QString& path)
 {
-    const QString integrity = pragma(db, path, QStringLiteral("quick_check")).toString();
-    if (integrity != u"ok")
-        throw damaged(path, integrity);
     const int version = pragma(db, path, QStringLiteral("user_version")).toInt();
     const int application = pragma(db, path, QStringLiteral("application_id")).toInt();
     if (version == 0 && application == 0) {

@@ -11,10 +11,11 @@ constexpr int SchemaVersion = 6;
 // The `reach` of a series without end: the last second of 9999.
 constexpr qint64 NoEnd = 253402300799;
 
-// Refuses, without opening it as a database, a file that is not SQLite.
+// Refuses, without opening it as a database, a file that is not SQLite or
+// whose header shows it cut short.
 void refuseNonSqliteFile(const QString& path);
 
-// Refuses a damaged database, a database of another program and a database
+// Refuses a database whose schema cannot be read, a database of another program and a database
 // of a newer schema. Only reads. Returns the file's schema version.
 int checkSchema(QSqlDatabase& db, const QString& path);
 
