@@ -390,6 +390,18 @@ bool endBefore(Calendar& calendar, const QDateTime& id, const QDateTime& now)
     return hasOccurrences(calendar.text());
 }
 
+// A new series is at its first version, its overrides too; set once it is
+// moved, since a move counts up SEQUENCE.
+void firstVersion(Calendar& calendar)
+{
+    for (IcsComponent& child : calendar.tree.children) {
+        if (child.name != u"VEVENT")
+            continue;
+        child.removeProperties(QStringLiteral("SEQUENCE"));
+        child.properties.push_back(makeProperty(QStringLiteral("SEQUENCE:0")));
+    }
+}
+
 QString withNewUid(Calendar& calendar)
 {
     const QString uid = newTaskUid();
@@ -422,8 +434,6 @@ Calendar followingFrom(const QString& text, const QDateTime& id, const QDateTime
     event.removeProperties(QStringLiteral("DURATION"));
     event.properties.push_back(following.timeProperty(QStringLiteral("DTSTART"), id));
     event.properties.push_back(following.timeProperty(QStringLiteral("DTEND"), id.addSecs(master.start.secsTo(master.finish))));
-    event.removeProperties(QStringLiteral("SEQUENCE"));
-    event.properties.push_back(makeProperty(QStringLiteral("SEQUENCE:0")));
     event.removeProperties(QStringLiteral("CREATED"));
     event.properties.push_back(makeProperty(QStringLiteral("CREATED:") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))));
     return following;
@@ -474,6 +484,7 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
         // The new series starts where the occurrence went; what follows moves with it.
         Calendar following = followingFrom(text, id, now);
         moveSeries(following, id.secsTo(change.start), read, change, now);
+        firstVersion(following);
         const bool left = endBefore(calendar, id, now);
         return {left ? calendar.text() : QString(), following.text()};
     }

@@ -623,6 +623,8 @@ void TestSeriesEdits::thisAndFollowing()
     QCOMPARE(uids.size(), events(edit.following).size());
     QCOMPARE(QStringList(uids).removeDuplicates(), uids.size() - 1);
     QVERIFY(!uids.contains(QStringLiteral("UID:") + readTask(text).uid));
+    for (const QStringList& event : events(edit.following))
+        QCOMPARE(named(event, QStringLiteral("SEQUENCE")), QStringList{"SEQUENCE:0"});
     // The new series starts with the changed occurrence.
     const TaskRecord first = readTask(edit.following);
     const TaskRecord wanted = changed(read, changes);
