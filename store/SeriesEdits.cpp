@@ -370,6 +370,10 @@ void moveSeries(Calendar& calendar, qint64 shift, const TaskRecord& read, const 
 // Ends the series before `id`: false when nothing would be left before it.
 bool endBefore(Calendar& calendar, const QDateTime& id, const QDateTime& now)
 {
+    // Ended before its own first occurrence, a rule would write COUNT=0 (which
+    // means no end) or an UNTIL that still leaves DTSTART.
+    if (calendar.instantOf(*calendar.masterEvent().property(QStringLiteral("DTSTART"))) >= id)
+        return false;
     const int before = ruleStartsBefore(calendar.text(), id);
     const QDateTime last = id.addSecs(-1);
     setRules(calendar.masterEvent(), [&](const QString& rule) {

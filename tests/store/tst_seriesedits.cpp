@@ -665,6 +665,11 @@ void TestSeriesEdits::removeFollowing_data()
         << at("Europe/Berlin", "2024-04-08 09:00") << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=5")
         << QStringList{QStringLiteral("2024-03-04") + meeting, QStringLiteral("2024-03-18 12:00-13:00 Team meeting @Room 1"),
                        QStringLiteral("2024-03-21") + meeting, QStringLiteral("2024-03-25") + meeting, QStringLiteral("2024-04-01") + meeting};
+    QTest::newRow("from the first occurrence: all of it")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10")) << at("Europe/Berlin", "2024-03-04 09:00") << QString()
+        << QStringList{};
+    QTest::newRow("from the first occurrence of a series without end: all of it")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO")) << at("Europe/Berlin", "2024-03-04 09:00") << QString() << QStringList{};
     QTest::newRow("from the first one left: all of it")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4"), QStringLiteral("EXDATE;TZID=Europe/Berlin:20240304T090000\n"))
         << at("Europe/Berlin", "2024-03-11 09:00") << QString() << QStringList{};
