@@ -471,8 +471,14 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
             event.properties.push_back(calendar.timeProperty(QStringLiteral("DTSTART"), read.start));
             event.properties.push_back(calendar.timeProperty(QStringLiteral("DTEND"), read.finish));
         }
-        TaskRecord fields = change;
-        fields.uid = read.uid;
+        // Only what the user changed goes onto the occurrence as it is stored
+        // now: another writer may have changed the series since it was read.
+        TaskRecord fields = withChangedFields(overrideRecord(calendar, event), read, change);
+        if (read.start.toSecsSinceEpoch() != change.start.toSecsSinceEpoch()
+            || read.finish.toSecsSinceEpoch() != change.finish.toSecsSinceEpoch()) {
+            fields.start = change.start;
+            fields.finish = change.finish;
+        }
         const IcsComponent written = rewriteEvent(calendar, event, fields, now);
         if (own != overrides.end())
             calendar.tree.children[own->first] = written;

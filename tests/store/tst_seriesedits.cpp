@@ -784,6 +784,9 @@ void TestSeriesEdits::storeEditsTheSeriesAsStoredNow_data()
     QTest::addColumn<QStringList>("expected");
 
     const char* const meeting = " 09:00-10:00 Team meeting @Room 7";
+    QTest::newRow("this one") << int(SeriesScope::ThisOne)
+                              << QStringList{QStringLiteral("2024-03-04") + meeting, QStringLiteral("2024-03-11") + meeting,
+                                             QStringLiteral("2024-03-18 09:00-10:00 Planning @Room 7"), QStringLiteral("2024-03-25") + meeting};
     QTest::newRow("this and the following")
         << int(SeriesScope::ThisAndFollowing)
         << QStringList{QStringLiteral("2024-03-04") + meeting, QStringLiteral("2024-03-11") + meeting,
