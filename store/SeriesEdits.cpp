@@ -23,6 +23,15 @@ struct TimeForm
     icaltimezone* zone = nullptr;
 };
 
+// A move as the series' clock shows it, in whole days and a time of day: a
+// day later is the same time the next day, whatever clock change lies between.
+struct Move
+{
+    qint64 days = 0;
+    qint64 seconds = 0;
+    bool isNone() const { return days == 0 && seconds == 0; }
+};
+
 struct Calendar
 {
     explicit Calendar(const QString& text) : tree(parseCalendar(text)), library(parseWithLibical(text.toUtf8().constData()))
@@ -127,6 +136,49 @@ struct Calendar
         return instant.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     }
 
+    // An instant's date and time on the series' clock, held as a UTC time.
+    QDateTime wallClock(const QDateTime& instant) const
+    {
+        if (form.kind == TimeForm::Kind::Utc)
+            return instant.toUTC();
+        if (form.kind == TimeForm::Kind::Zoned) {
+            const icaltimetype t = icaltime_from_timet_with_zone(instant.toSecsSinceEpoch(), 0, form.zone);
+            return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
+        }
+        const QDateTime local = instant.toLocalTime();
+        return QDateTime(local.date(), local.time(), Qt::UTC);
+    }
+
+    QDateTime fromWallClock(const QDateTime& wall) const
+    {
+        if (form.kind == TimeForm::Kind::Utc)
+            return wall;
+        if (form.kind == TimeForm::Kind::Zoned) {
+            icaltimetype t = icaltime_null_time();
+            t.year = wall.date().year();
+            t.month = wall.date().month();
+            t.day = wall.date().day();
+            t.hour = wall.time().hour();
+            t.minute = wall.time().minute();
+            t.second = wall.time().second();
+            return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, form.zone), Qt::UTC);
+        }
+        return QDateTime(wall.date(), wall.time());
+    }
+
+    Move moveBetween(const QDateTime& from, const QDateTime& to) const
+    {
+        const QDateTime a = wallClock(from);
+        const QDateTime b = wallClock(to);
+        return {a.date().daysTo(b.date()), a.time().secsTo(b.time())};
+    }
+
+    QDateTime moved(const QDateTime& instant, const Move& move) const
+    {
+        const QDateTime wall = wallClock(instant);
+        return fromWallClock(QDateTime(wall.date().addDays(move.days), wall.time(), Qt::UTC).addSecs(move.seconds));
+    }
+
     IcsProperty timeProperty(const QString& name, const QDateTime& instant) const
     {
         QString head = name;
@@ -175,8 +227,8 @@ struct Calendar
     }
 
     // Keeps the times of the master's EXDATEs and RDATEs that `keep` wants,
-    // each moved by `shift` seconds.
-    void moveExceptions(const std::function<bool(const QDateTime&)>& keep, qint64 shift)
+    // each moved alike.
+    void moveExceptions(const std::function<bool(const QDateTime&)>& keep, const Move& move)
     {
         IcsComponent& event = masterEvent();
         std::vector<IcsProperty> kept;
@@ -193,15 +245,15 @@ struct Calendar
                 const QDateTime at = instantOf(single);
                 if (!at.isValid() || !keep(at))
                     continue;
-                if (shift == 0 || one.contains(u'/')) {
+                if (move.isNone() || one.contains(u'/')) {
                     kept.push_back(single); // a PERIOD keeps its own times
                     continue;
                 }
-                const QDateTime moved = at.addSecs(shift);
+                // A date names a whole day, which moves by whole days.
                 if (single.parameter(QStringLiteral("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0 || one.size() == 8)
-                    kept.push_back(makeProperty(head + moved.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"))));
+                    kept.push_back(makeProperty(head + at.date().addDays(move.days).toString(QStringLiteral("yyyyMMdd"))));
                 else
-                    kept.push_back(timeProperty(name, moved));
+                    kept.push_back(timeProperty(name, moved(at, move)));
             }
         }
         event.properties = std::move(kept);
@@ -302,14 +354,17 @@ QDateTime untilInstant(const QString& until, const Calendar& calendar)
     return calendar.instantOf(makeProperty(QStringLiteral("DTSTART:") + until));
 }
 
-// UNTIL's value for an instant, in the form it had.
-QString untilValue(const QString& form, const QDateTime& at)
+// UNTIL moved alike, in the form it had: a date by whole days, a floating
+// time on the series' clock.
+QString movedUntil(const QString& until, const Calendar& calendar, const Move& move)
 {
-    if (form.size() == 8)
-        return at.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
-    if (form.endsWith(u'Z', Qt::CaseInsensitive))
-        return at.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    return at.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    if (until.size() == 8)
+        return QDate::fromString(until, QStringLiteral("yyyyMMdd")).addDays(move.days).toString(QStringLiteral("yyyyMMdd"));
+    if (until.endsWith(u'Z', Qt::CaseInsensitive))
+        return calendar.moved(untilInstant(until, calendar), move).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QDateTime wall(QDate::fromString(until.left(8), QStringLiteral("yyyyMMdd")),
+                         QTime::fromString(until.mid(9, 6), QStringLiteral("HHmmss")), Qt::UTC);
+    return QDateTime(wall.date().addDays(move.days), wall.time(), Qt::UTC).addSecs(move.seconds).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
 }
 
 // An override's own fields and times.
@@ -324,11 +379,11 @@ TaskRecord overrideRecord(const Calendar& calendar, const IcsComponent& event)
     return readTask(alone.toText());
 }
 
-// Moves the whole series by `shift` seconds: the master, its exceptions, its
+// Moves the whole series alike: the master, its exceptions, its
 // overrides and UNTIL alike. Where the occurrence's length changed, the
 // series takes the new length. Each event takes the fields `read` and
 // `change` differ in.
-void moveSeries(Calendar& calendar, qint64 shift, const TaskRecord& read, const TaskRecord& change, const QDateTime& now)
+void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, const TaskRecord& change, const QDateTime& now)
 {
     const TaskRecord master = readTask(calendar.text());
     const bool allDay = calendar.form.kind == TimeForm::Kind::Date;
@@ -336,19 +391,19 @@ void moveSeries(Calendar& calendar, qint64 shift, const TaskRecord& read, const 
     TaskRecord moved = withChangedFields(master, read, change);
     if (allDay) {
         const qint64 days = lengthKept ? master.start.daysTo(master.finish) : change.start.daysTo(change.finish);
-        moved.start = QDateTime(master.start.date().addDays(read.start.daysTo(change.start)), QTime(0, 0));
+        moved.start = QDateTime(master.start.date().addDays(move.days), QTime(0, 0));
         moved.finish = QDateTime(moved.start.date().addDays(std::max<qint64>(1, days)), QTime(0, 0));
     } else {
-        moved.start = master.start.addSecs(shift);
+        moved.start = calendar.moved(master.start, move);
         moved.finish = moved.start.addSecs(lengthKept ? master.start.secsTo(master.finish) : change.start.secsTo(change.finish));
     }
-    if (shift != 0) {
-        calendar.moveExceptions([](const QDateTime&) { return true; }, shift);
+    if (!move.isNone()) {
+        calendar.moveExceptions([](const QDateTime&) { return true; }, move);
         setRules(calendar.masterEvent(), [&](const QString& rule) {
             const QString until = partOf(rule, QStringLiteral("UNTIL"));
             if (until.isEmpty())
                 return rule;
-            return ruleWith(rule, QStringLiteral("UNTIL"), untilValue(until, untilInstant(until, calendar).addSecs(shift)));
+            return ruleWith(rule, QStringLiteral("UNTIL"), movedUntil(until, calendar, move));
         });
     }
     calendar.masterEvent() = rewriteEvent(calendar, calendar.masterEvent(), moved, now);
@@ -356,12 +411,12 @@ void moveSeries(Calendar& calendar, qint64 shift, const TaskRecord& read, const 
         const IcsComponent event = calendar.tree.children[index];
         const TaskRecord own = overrideRecord(calendar, event);
         TaskRecord changed = withChangedFields(own, read, change);
-        changed.start = own.start.addSecs(shift);
-        changed.finish = own.finish.addSecs(shift);
+        changed.start = calendar.moved(own.start, move);
+        changed.finish = calendar.moved(own.finish, move);
         IcsComponent rewritten = rewriteEvent(calendar, event, changed, now);
-        if (shift != 0) {
+        if (!move.isNone()) {
             rewritten.removeProperties(QStringLiteral("RECURRENCE-ID"));
-            rewritten.properties.push_back(calendar.timeProperty(QStringLiteral("RECURRENCE-ID"), id.addSecs(shift)));
+            rewritten.properties.push_back(calendar.timeProperty(QStringLiteral("RECURRENCE-ID"), calendar.moved(id, move)));
         }
         calendar.tree.children[index] = rewritten;
     }
@@ -388,7 +443,7 @@ bool endBefore(Calendar& calendar, const QDateTime& id, const QDateTime& now)
             until = last.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
         return ruleWith(rule, QStringLiteral("UNTIL"), until);
     });
-    calendar.moveExceptions([&](const QDateTime& at) { return at < id; }, 0);
+    calendar.moveExceptions([&](const QDateTime& at) { return at < id; }, {});
     calendar.removeOverrides([&](const QDateTime& at) { return at >= id; });
     calendar.stamp(calendar.masterEvent(), now);
     return hasOccurrences(calendar.text());
@@ -428,7 +483,7 @@ Calendar followingFrom(const QString& text, const QDateTime& id, const QDateTime
         const QString count = partOf(rule, QStringLiteral("COUNT"));
         return count.isEmpty() ? rule : ruleWith(rule, QStringLiteral("COUNT"), QString::number(std::max(1, count.toInt() - before)));
     });
-    following.moveExceptions([&](const QDateTime& at) { return at >= id; }, 0);
+    following.moveExceptions([&](const QDateTime& at) { return at >= id; }, {});
     // The changed occurrence is the new series' first, its override no more.
     following.removeOverrides([&](const QDateTime& at) { return at <= id; });
     withNewUid(following);
@@ -452,7 +507,7 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
     if (!id.isValid())
         throw StoreError(QStringLiteral("the task is not an occurrence of a repeating task"));
     Calendar calendar(text);
-    const qint64 shift = read.start.secsTo(change.start);
+    const Move move = calendar.moveBetween(read.start, change.start);
     if (scope == SeriesScope::ThisAndFollowing && ruleStartsBefore(text, id) == 0 && readTask(text).start >= id)
         scope = SeriesScope::All;
     switch (scope) {
@@ -488,12 +543,12 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
         return {calendar.text(), {}};
     }
     case SeriesScope::All:
-        moveSeries(calendar, shift, read, change, now);
+        moveSeries(calendar, move, read, change, now);
         return {calendar.text(), {}};
     case SeriesScope::ThisAndFollowing: {
         // The new series starts where the occurrence went; what follows moves with it.
         Calendar following = followingFrom(text, id, now);
-        moveSeries(following, id.secsTo(change.start), read, change, now);
+        moveSeries(following, following.moveBetween(id, change.start), read, change, now);
         firstVersion(following);
         const bool left = endBefore(calendar, id, now);
         return {left ? calendar.text() : QString(), following.text()};

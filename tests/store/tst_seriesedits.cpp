@@ -715,6 +715,21 @@ void TestSeriesEdits::all_data()
         << QStringList{"2024-03-04 10:00-11:00 Team meeting @Room 1", "2024-03-11 10:00-11:00 Team meeting @Room 1",
                        "2024-03-21 10:00-11:00 Team meeting @Room 1", "2024-03-25 10:00-11:00 Team meeting @Room 1",
                        "2024-04-01 12:00-13:00 Team meeting @Room 1", "2024-04-08 10:00-11:00 Team meeting @Room 1"};
+    QTest::newRow("a Saturday to Sunday across the clock change keeps its 9:00, its EXDATE and its override")
+        << berlin
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=5"), QStringLiteral("EXDATE;TZID=Europe/Berlin:20240330T090000\n"),
+                        berlinOverride(QStringLiteral("20240406T090000"), QStringLiteral("20240406T100000"), QStringLiteral("20240406T110000")),
+                        QStringLiteral("20240316T090000"), QStringLiteral("20240316T100000"))
+        << at("Europe/Berlin", "2024-03-23 09:00") << QStringList{"days=+1"}
+        << QStringList{"DTSTART;TZID=Europe/Berlin:20240317T090000", "EXDATE;TZID=Europe/Berlin:20240331T090000",
+                       "RECURRENCE-ID;TZID=Europe/Berlin:20240407T090000", "DTSTART;TZID=Europe/Berlin:20240407T100000"}
+        << berlin
+        << QStringList{"2024-03-17 09:00-10:00 Team meeting @Room 1", "2024-03-24 09:00-10:00 Team meeting @Room 1",
+                       "2024-04-07 10:00-11:00 Team meeting @Room 1", "2024-04-14 09:00-10:00 Team meeting @Room 1"};
+    QTest::newRow("moved in the week of the clock change, it stays at 9:00")
+        << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=6")) << at("Europe/Berlin", "2024-03-25 09:00")
+        << QStringList{"days=+6"} << QStringList{"DTSTART;TZID=Europe/Berlin:20240310T090000"} << berlin
+        << weekly("2024-03-10", 6, " 09:00-10:00 Team meeting @Room 1");
     QTest::newRow("New York series moved in Berlin stays in New York")
         << berlin << newYorkWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6")) << at("America/New_York", "2024-03-18 09:00")
         << QStringList{"move=+60"}
@@ -725,6 +740,21 @@ void TestSeriesEdits::all_data()
         << berlin << windowsWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=3;BYDAY=TU;WKST=MO")) << at("Europe/Berlin", "2024-04-02 10:00")
         << QStringList{"move=-30"} << QStringList{"DTSTART;TZID=W. Europe Standard Time:20240319T093000"} << berlin
         << weekly("2024-03-19", 3, " 09:30-11:00 Budget review");
+    QTest::newRow("all-day series to the next day across the clock change")
+        << berlin
+        << allDayWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=5"), QStringLiteral("EXDATE;VALUE=DATE:20240407\n"),
+                        vevent(QStringLiteral("bins@mailclient.example"),
+                               QStringLiteral("RECURRENCE-ID;VALUE=DATE:20240414\nDTSTART;VALUE=DATE:20240414\nDTEND;VALUE=DATE:20240415\n"
+                                              "SUMMARY:Bins out\nLOCATION:Back door\n")),
+                        QStringLiteral("20240317"), QStringLiteral("20240318"))
+        << day("2024-03-31") << QStringList{"days=+1"}
+        << QStringList{"DTSTART;VALUE=DATE:20240318", "EXDATE;VALUE=DATE:20240408", "RECURRENCE-ID;VALUE=DATE:20240415"} << berlin
+        << QStringList{"2024-03-18 00:00-2024-03-19 00:00 Bins out", "2024-03-25 00:00-2024-03-26 00:00 Bins out",
+                       "2024-04-01 00:00-2024-04-02 00:00 Bins out", "2024-04-15 00:00-2024-04-16 00:00 Bins out @Back door"};
+    QTest::newRow("a DATE UNTIL, an hour earlier, keeps its last day")
+        << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408")) << at("Europe/Berlin", "2024-03-11 09:00")
+        << QStringList{"move=-60"} << QStringList{"RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408"} << berlin
+        << weekly("2024-03-04", 6, " 08:00-09:00 Team meeting @Room 1");
     QTest::newRow("a new name reaches the master and its overrides")
         << berlin
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3"), {},
