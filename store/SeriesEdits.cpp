@@ -367,6 +367,42 @@ QString movedUntil(const QString& until, const Calendar& calendar, const Move& m
     return QDateTime(wall.date().addDays(move.days), wall.time(), Qt::UTC).addSecs(move.seconds).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
 }
 
+// The days a rule names, moved by `days`: exporters name the weekday of
+// every weekly rule (BYDAY=MO), and a rule that kept it would move DTSTART
+// alone. A day of the month moves where it stays a day of every month's
+// first 31.
+QString ruleDaysMoved(const QString& rule, qint64 days)
+{
+    static const QStringList weekdays{QStringLiteral("MO"), QStringLiteral("TU"), QStringLiteral("WE"), QStringLiteral("TH"),
+                                      QStringLiteral("FR"), QStringLiteral("SA"), QStringLiteral("SU")};
+    QStringList parts = rule.split(u';', Qt::SkipEmptyParts);
+    for (QString& part : parts) {
+        const QString name = part.section(u'=', 0, 0).toUpper();
+        QStringList values = part.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+        if (name == u"BYDAY") {
+            for (QString& value : values) {
+                const qsizetype index = weekdays.indexOf(value.right(2).toUpper());
+                if (index >= 0)
+                    value = value.left(value.size() - 2) + weekdays[int(((index + days) % 7 + 7) % 7)];
+            }
+        } else if (name == u"BYMONTHDAY") {
+            QStringList moved;
+            for (const QString& value : values) {
+                const qint64 day = value.toLongLong() + days;
+                if (value.toInt() > 0 && day >= 1 && day <= 31)
+                    moved += QString::number(day);
+            }
+            if (moved.size() != values.size())
+                continue;
+            values = moved;
+        } else {
+            continue;
+        }
+        part = name + u'=' + values.join(u',');
+    }
+    return parts.join(u';');
+}
+
 // An override's own fields and times.
 TaskRecord overrideRecord(const Calendar& calendar, const IcsComponent& event)
 {
@@ -400,10 +436,11 @@ void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, co
     if (!move.isNone()) {
         calendar.moveExceptions([](const QDateTime&) { return true; }, move);
         setRules(calendar.masterEvent(), [&](const QString& rule) {
-            const QString until = partOf(rule, QStringLiteral("UNTIL"));
+            const QString days = move.days == 0 ? rule : ruleDaysMoved(rule, move.days);
+            const QString until = partOf(days, QStringLiteral("UNTIL"));
             if (until.isEmpty())
-                return rule;
-            return ruleWith(rule, QStringLiteral("UNTIL"), movedUntil(until, calendar, move));
+                return days;
+            return ruleWith(days, QStringLiteral("UNTIL"), movedUntil(until, calendar, move));
         });
     }
     calendar.masterEvent() = rewriteEvent(calendar, calendar.masterEvent(), moved, now);

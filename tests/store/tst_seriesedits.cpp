@@ -586,6 +586,10 @@ void TestSeriesEdits::thisAndFollowing_data()
         << QStringLiteral("RRULE:FREQ=WEEKLY;UNTIL=20240716")
         << QStringList{"2024-06-25 00:00-2024-06-26 00:00 Bins out", "2024-07-02 00:00-2024-07-03 00:00 Bins out",
                        "2024-07-09 00:00-2024-07-10 00:00 Bins out", "2024-07-16 00:00-2024-07-17 00:00 Bins out"};
+    QTest::newRow("to the next day: the rest moves to that weekday")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=8")) << at("Europe/Berlin", "2024-04-08 09:00")
+        << QStringList{"days=+1"} << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=5") << weekly("2024-03-04", 5, meeting)
+        << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=3") << weekly("2024-04-09", 3, meeting);
     QTest::newRow("on the first occurrence it changes the whole series")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3")) << at("Europe/Berlin", "2024-03-04 09:00") << QStringList{"move=+60"}
         << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3") << weekly("2024-03-04", 3, later) << QString() << QStringList{};
@@ -715,6 +719,15 @@ void TestSeriesEdits::all_data()
         << QStringList{"2024-03-04 10:00-11:00 Team meeting @Room 1", "2024-03-11 10:00-11:00 Team meeting @Room 1",
                        "2024-03-21 10:00-11:00 Team meeting @Room 1", "2024-03-25 10:00-11:00 Team meeting @Room 1",
                        "2024-04-01 12:00-13:00 Team meeting @Room 1", "2024-04-08 10:00-11:00 Team meeting @Room 1"};
+    QTest::newRow("to the next day: the rule's weekday moves along")
+        << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4")) << at("Europe/Berlin", "2024-03-11 09:00")
+        << QStringList{"days=+1"} << QStringList{"DTSTART;TZID=Europe/Berlin:20240305T090000", "RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=4"} << berlin
+        << weekly("2024-03-05", 4, " 09:00-10:00 Team meeting @Room 1");
+    QTest::newRow("monthly, to the next day: the day of the month moves along")
+        << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=MONTHLY;BYMONTHDAY=4;COUNT=3")) << at("Europe/Berlin", "2024-04-04 09:00")
+        << QStringList{"days=+1"} << QStringList{"RRULE:FREQ=MONTHLY;BYMONTHDAY=5;COUNT=3"} << berlin
+        << QStringList{"2024-03-05 09:00-10:00 Team meeting @Room 1", "2024-04-05 09:00-10:00 Team meeting @Room 1",
+                       "2024-05-05 09:00-10:00 Team meeting @Room 1"};
     QTest::newRow("a Saturday to Sunday across the clock change keeps its 9:00, its EXDATE and its override")
         << berlin
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=5"), QStringLiteral("EXDATE;TZID=Europe/Berlin:20240330T090000\n"),
@@ -755,6 +768,10 @@ void TestSeriesEdits::all_data()
         << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408")) << at("Europe/Berlin", "2024-03-11 09:00")
         << QStringList{"move=-60"} << QStringList{"RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408"} << berlin
         << weekly("2024-03-04", 6, " 08:00-09:00 Team meeting @Room 1");
+    QTest::newRow("a UTC UNTIL moves along")
+        << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408T070000Z")) << at("Europe/Berlin", "2024-03-11 09:00")
+        << QStringList{"days=+1"} << QStringList{"RRULE:FREQ=WEEKLY;BYDAY=TU;UNTIL=20240409T070000Z"} << berlin
+        << weekly("2024-03-05", 6, " 09:00-10:00 Team meeting @Room 1");
     QTest::newRow("a new name reaches the master and its overrides")
         << berlin
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3"), {},
