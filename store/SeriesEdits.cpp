@@ -450,6 +450,10 @@ void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, co
         TaskRecord changed = withChangedFields(own, read, change);
         changed.start = calendar.moved(own.start, move);
         changed.finish = calendar.moved(own.finish, move);
+        // A new length is a change like a new name: the overrides take it too.
+        if (!lengthKept)
+            changed.finish = allDay ? QDateTime(changed.start.date().addDays(std::max<qint64>(1, change.start.daysTo(change.finish))), QTime(0, 0))
+                                    : changed.start.addSecs(change.start.secsTo(change.finish));
         IcsComponent rewritten = rewriteEvent(calendar, event, changed, now);
         if (!move.isNone()) {
             rewritten.removeProperties(QStringLiteral("RECURRENCE-ID"));

@@ -772,6 +772,15 @@ void TestSeriesEdits::all_data()
         << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240408T070000Z")) << at("Europe/Berlin", "2024-03-11 09:00")
         << QStringList{"days=+1"} << QStringList{"RRULE:FREQ=WEEKLY;BYDAY=TU;UNTIL=20240409T070000Z"} << berlin
         << weekly("2024-03-05", 6, " 09:00-10:00 Team meeting @Room 1");
+    QTest::newRow("longer: every occurrence, its overrides too")
+        << berlin
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3"), {},
+                        berlinOverride(QStringLiteral("20240311T090000"), QStringLiteral("20240311T090000"), QStringLiteral("20240311T100000"),
+                                       QStringLiteral("DESCRIPTION:Bring the figures\n")))
+        << at("Europe/Berlin", "2024-03-18 09:00") << QStringList{"finish=+30"}
+        << QStringList{"DTSTART;TZID=Europe/Berlin:20240304T090000", "DTEND;TZID=Europe/Berlin:20240304T103000",
+                       "DESCRIPTION:Bring the figures"}
+        << berlin << weekly("2024-03-04", 3, " 09:00-10:30 Team meeting @Room 1");
     QTest::newRow("a new name reaches the master and its overrides")
         << berlin
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3"), {},
