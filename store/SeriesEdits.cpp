@@ -533,7 +533,11 @@ Calendar followingFrom(const QString& text, const QDateTime& id, const QDateTime
     event.removeProperties(QStringLiteral("DTEND"));
     event.removeProperties(QStringLiteral("DURATION"));
     event.properties.push_back(following.timeProperty(QStringLiteral("DTSTART"), id));
-    event.properties.push_back(following.timeProperty(QStringLiteral("DTEND"), id.addSecs(master.start.secsTo(master.finish))));
+    // An all-day series lasts whole days, which a clock change makes 23 or 25 hours long.
+    const QDateTime finish = following.form.kind == TimeForm::Kind::Date
+                                 ? QDateTime(id.date().addDays(master.start.daysTo(master.finish)), QTime(0, 0))
+                                 : id.addSecs(master.start.secsTo(master.finish));
+    event.properties.push_back(following.timeProperty(QStringLiteral("DTEND"), finish));
     event.removeProperties(QStringLiteral("CREATED"));
     event.properties.push_back(makeProperty(QStringLiteral("CREATED:") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))));
     return following;

@@ -225,7 +225,7 @@ QStringList shownIn(const QString& text, const QByteArray& zone = "Europe/Berlin
 {
     if (text.isEmpty())
         return {};
-    return described(occurrencesIn(text, utc("2023-06-01 00:00"), utc("2024-08-01 00:00")), zone);
+    return described(occurrencesIn(text, utc("2023-06-01 00:00"), utc("2025-01-01 00:00")), zone);
 }
 
 // `count` occurrences a week apart from `first` ("yyyy-MM-dd"), each with
@@ -590,6 +590,12 @@ void TestSeriesEdits::thisAndFollowing_data()
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=8")) << at("Europe/Berlin", "2024-04-08 09:00")
         << QStringList{"days=+1"} << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=5") << weekly("2024-03-04", 5, meeting)
         << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=3") << weekly("2024-04-09", 3, meeting);
+    QTest::newRow("all-day weekends across the October change stay two days long")
+        << allDayWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=4"), {}, {}, QStringLiteral("20241012"), QStringLiteral("20241014"))
+        << day("2024-10-26") << QStringList{"place=Cabin"} << QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=2")
+        << QStringList{"2024-10-12 00:00-2024-10-14 00:00 Bins out", "2024-10-19 00:00-2024-10-21 00:00 Bins out"}
+        << QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=2")
+        << QStringList{"2024-10-26 00:00-2024-10-28 00:00 Bins out @Cabin", "2024-11-02 00:00-2024-11-04 00:00 Bins out @Cabin"};
     QTest::newRow("on the first occurrence it changes the whole series")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3")) << at("Europe/Berlin", "2024-03-04 09:00") << QStringList{"move=+60"}
         << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3") << weekly("2024-03-04", 3, later) << QString() << QStringList{};
