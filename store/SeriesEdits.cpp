@@ -245,8 +245,12 @@ struct Calendar
                 const QDateTime at = instantOf(single);
                 if (!at.isValid() || !keep(at))
                     continue;
-                if (move.isNone() || one.contains(u'/')) {
-                    kept.push_back(single); // a PERIOD keeps its own times
+                if (move.isNone() || (one.contains(u'/') && form.kind == TimeForm::Kind::Date)) {
+                    kept.push_back(single);
+                    continue;
+                }
+                if (one.contains(u'/')) {
+                    kept.push_back(movedPeriod(head, one, at, move));
                     continue;
                 }
                 // A date names a whole day, which moves by whole days.
@@ -257,6 +261,25 @@ struct Calendar
             }
         }
         event.properties = std::move(kept);
+    }
+
+    // A PERIOD RDATE, which starts at `at`, moved alike: its start, and its
+    // end where that is a time and not a length. UTC times stay UTC; others
+    // go on the series' clock.
+    IcsProperty movedPeriod(const QString& head, const QString& period, const QDateTime& at, const Move& move) const
+    {
+        const QString end = period.section(u'/', 1);
+        const bool length = end.startsWith(u'P', Qt::CaseInsensitive) || end.startsWith(u'+') || end.startsWith(u'-');
+        // The end is read as the start of a period of its own.
+        const QDateTime endAt = length ? QDateTime() : moved(instantOf(makeProperty(head + end + QStringLiteral("/PT1H"))), move);
+        if (period.section(u'/', 0, 0).endsWith(u'Z', Qt::CaseInsensitive)) {
+            const QString utc = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+            return makeProperty(head + moved(at, move).toUTC().toString(utc) + u'/' + (length ? end : endAt.toUTC().toString(utc)));
+        }
+        QString zoned = QStringLiteral("RDATE;VALUE=PERIOD");
+        if (!form.tzid.isEmpty() && form.kind != TimeForm::Kind::Utc)
+            zoned += QStringLiteral(";TZID=") + quotedParameter(form.tzid);
+        return makeProperty(zoned + u':' + valueOf(moved(at, move)) + u'/' + (length ? end : valueOf(endAt)));
     }
 
     void stamp(IcsComponent& event, const QDateTime& now) const

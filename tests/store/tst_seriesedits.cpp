@@ -725,6 +725,21 @@ void TestSeriesEdits::all_data()
         << QStringList{"2024-03-04 10:00-11:00 Team meeting @Room 1", "2024-03-11 10:00-11:00 Team meeting @Room 1",
                        "2024-03-21 10:00-11:00 Team meeting @Room 1", "2024-03-25 10:00-11:00 Team meeting @Room 1",
                        "2024-04-01 12:00-13:00 Team meeting @Room 1", "2024-04-08 10:00-11:00 Team meeting @Room 1"};
+    QTest::newRow("a PERIOD RDATE moves along")
+        << berlin
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2"), QStringLiteral("RDATE;VALUE=PERIOD:20240320T130000Z/PT2H\n"))
+        << at("Europe/Berlin", "2024-03-04 09:00") << QStringList{"move=+60"} << QStringList{"RDATE;VALUE=PERIOD:20240320T140000Z/PT2H"}
+        << berlin
+        << QStringList{"2024-03-04 10:00-11:00 Team meeting @Room 1", "2024-03-11 10:00-11:00 Team meeting @Room 1",
+                       "2024-03-20 15:00-17:00 Team meeting @Room 1"};
+    QTest::newRow("a PERIOD RDATE in the series' zone, to the next day")
+        << berlin
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2"),
+                        QStringLiteral("RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20240330T140000/20240330T160000\n"))
+        << at("Europe/Berlin", "2024-03-04 09:00") << QStringList{"days=+1"}
+        << QStringList{"RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20240331T140000/20240331T160000"} << berlin
+        << QStringList{"2024-03-05 09:00-10:00 Team meeting @Room 1", "2024-03-12 09:00-10:00 Team meeting @Room 1",
+                       "2024-03-31 14:00-16:00 Team meeting @Room 1"};
     QTest::newRow("to the next day: the rule's weekday moves along")
         << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4")) << at("Europe/Berlin", "2024-03-11 09:00")
         << QStringList{"days=+1"} << QStringList{"DTSTART;TZID=Europe/Berlin:20240305T090000", "RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=4"} << berlin
