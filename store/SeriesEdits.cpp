@@ -548,8 +548,9 @@ Calendar followingFrom(const QString& text, const QDateTime& id, const QDateTime
         return count.isEmpty() ? rule : ruleWith(rule, QStringLiteral("COUNT"), QString::number(std::max(1, count.toInt() - before)));
     });
     following.moveExceptions([&](const QDateTime& at) { return at >= id; }, {});
-    // The changed occurrence is the new series' first, its override no more.
-    following.removeOverrides([&](const QDateTime& at) { return at <= id; });
+    // The changed occurrence keeps its override, if it has one: the new series
+    // starts at its place in the rule, not where it alone was moved to.
+    following.removeOverrides([&](const QDateTime& at) { return at < id; });
     withNewUid(following);
     IcsComponent& event = following.masterEvent();
     event.removeProperties(QStringLiteral("DTSTART"));
@@ -614,9 +615,9 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
         moveSeries(calendar, move, read, change, now);
         return {calendar.text(), {}};
     case SeriesScope::ThisAndFollowing: {
-        // The new series starts where the occurrence went; what follows moves with it.
+        // What follows moves as much as the occurrence moved.
         Calendar following = followingFrom(text, id, now);
-        moveSeries(following, following.moveBetween(id, change.start), read, change, now);
+        moveSeries(following, move, read, change, now);
         firstVersion(following);
         const bool left = endBefore(calendar, id, now);
         return {left ? calendar.text() : QString(), following.text()};

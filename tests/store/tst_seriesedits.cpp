@@ -596,6 +596,19 @@ void TestSeriesEdits::thisAndFollowing_data()
         << QStringList{"2024-10-12 00:00-2024-10-14 00:00 Bins out", "2024-10-19 00:00-2024-10-21 00:00 Bins out"}
         << QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=2")
         << QStringList{"2024-10-26 00:00-2024-10-28 00:00 Bins out @Cabin", "2024-11-02 00:00-2024-11-04 00:00 Bins out @Cabin"};
+    QTest::newRow("an occurrence moved alone before: the rest stays at its time")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
+                        berlinOverride(QStringLiteral("20240401T090000"), QStringLiteral("20240401T110000"), QStringLiteral("20240401T120000"),
+                                       QStringLiteral("DESCRIPTION:After the holiday\n")))
+        << at("Europe/Berlin", "2024-04-01 09:00") << QStringList{"place=Room 2"} << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4")
+        << weekly("2024-03-04", 4, meeting) << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2")
+        << QStringList{"2024-04-01 11:00-12:00 Team meeting @Room 2", "2024-04-08 09:00-10:00 Team meeting @Room 2"};
+    QTest::newRow("an occurrence moved alone before, moved on: the rest moves as much")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
+                        berlinOverride(QStringLiteral("20240401T090000"), QStringLiteral("20240401T110000"), QStringLiteral("20240401T120000")))
+        << at("Europe/Berlin", "2024-04-01 09:00") << QStringList{"move=+30"} << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4")
+        << weekly("2024-03-04", 4, meeting) << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2")
+        << QStringList{"2024-04-01 11:30-12:30 Team meeting @Room 1", "2024-04-08 09:30-10:30 Team meeting @Room 1"};
     QTest::newRow("on the first occurrence it changes the whole series")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3")) << at("Europe/Berlin", "2024-03-04 09:00") << QStringList{"move=+60"}
         << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3") << weekly("2024-03-04", 3, later) << QString() << QStringList{};
@@ -636,7 +649,7 @@ void TestSeriesEdits::thisAndFollowing()
     for (const QStringList& event : events(edit.following))
         QCOMPARE(named(event, QStringLiteral("SEQUENCE")), QStringList{"SEQUENCE:0"});
     // The new series starts with the changed occurrence.
-    const TaskRecord first = readTask(edit.following);
+    const TaskRecord first = occurrencesIn(edit.following, utc("2023-06-01 00:00"), utc("2030-01-01 00:00")).front();
     const TaskRecord wanted = changed(read, changes);
     QCOMPARE(first.start, wanted.start);
     QCOMPARE(first.finish, wanted.finish);
