@@ -196,27 +196,55 @@ struct Calendar
 
     IcsComponent& masterEvent() { return tree.children[master]; }
 
-    // The VEVENTs with RECURRENCE-ID, by index, with the occurrence each is for.
+    // Whether an override names its occurrence by its day alone, as some
+    // programs write it for a series with times.
+    bool namesDay(const IcsComponent& event) const
+    {
+        const IcsProperty* id = event.property(QStringLiteral("RECURRENCE-ID"));
+        return form.kind != TimeForm::Kind::Date && id
+               && (id->parameter(QStringLiteral("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0 || id->value().trimmed().size() == 8);
+    }
+
+    // The VEVENTs with RECURRENCE-ID, by index, with the occurrence each is
+    // for: one named by its day is for the series' start time that day.
     std::vector<std::pair<std::size_t, QDateTime>> overrides() const
     {
         std::vector<std::pair<std::size_t, QDateTime>> found;
-        for (std::size_t i = 0; i < tree.children.size(); ++i)
-            if (i != master && tree.children[i].name == u"VEVENT")
-                if (const IcsProperty* id = tree.children[i].property(QStringLiteral("RECURRENCE-ID")))
-                    found.emplace_back(i, instantOf(*id));
+        for (std::size_t i = 0; i < tree.children.size(); ++i) {
+            if (i == master || tree.children[i].name != u"VEVENT")
+                continue;
+            const IcsProperty* id = tree.children[i].property(QStringLiteral("RECURRENCE-ID"));
+            if (!id)
+                continue;
+            QDateTime at = instantOf(*id);
+            if (namesDay(tree.children[i])) {
+                const QDateTime start = wallClock(instantOf(*tree.children[master].property(QStringLiteral("DTSTART"))));
+                at = fromWallClock(QDateTime(at.date(), start.time(), Qt::UTC));
+            }
+            found.emplace_back(i, at);
+        }
         return found;
     }
 
-    bool sameOccurrence(const QDateTime& a, const QDateTime& b) const
+    // Whether the override at `index`, for `id`, is the one of `occurrence`.
+    // The expansion names an occurrence of a day-named override by 0:00 of
+    // that day.
+    bool isOverrideOf(std::size_t index, const QDateTime& id, const QDateTime& occurrence) const
     {
-        return form.kind == TimeForm::Kind::Date ? a.toLocalTime().date() == b.toLocalTime().date() : a == b;
+        if (form.kind == TimeForm::Kind::Date)
+            return id.toLocalTime().date() == occurrence.toLocalTime().date();
+        if (namesDay(tree.children[index])) {
+            const QDate day = wallClock(id).date();
+            return wallClock(occurrence).date() == day || occurrence == QDateTime(day, QTime(0, 0));
+        }
+        return id == occurrence;
     }
 
-    void removeOverrides(const std::function<bool(const QDateTime&)>& which)
+    void removeOverrides(const std::function<bool(std::size_t, const QDateTime&)>& which)
     {
         std::vector<std::size_t> gone;
         for (const auto& [index, id] : overrides())
-            if (which(id))
+            if (which(index, id))
                 gone.push_back(index);
         std::sort(gone.rbegin(), gone.rend());
         for (std::size_t index : gone) {
@@ -480,7 +508,12 @@ void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, co
         IcsComponent rewritten = rewriteEvent(calendar, event, changed, now);
         if (!move.isNone()) {
             rewritten.removeProperties(QStringLiteral("RECURRENCE-ID"));
-            rewritten.properties.push_back(calendar.timeProperty(QStringLiteral("RECURRENCE-ID"), calendar.moved(id, move)));
+            // A day-named override stays so, lest it name no occurrence.
+            if (calendar.namesDay(event))
+                rewritten.properties.push_back(makeProperty(QStringLiteral("RECURRENCE-ID;VALUE=DATE:")
+                                                            + calendar.wallClock(id).date().addDays(move.days).toString(QStringLiteral("yyyyMMdd"))));
+            else
+                rewritten.properties.push_back(calendar.timeProperty(QStringLiteral("RECURRENCE-ID"), calendar.moved(id, move)));
         }
         calendar.tree.children[index] = rewritten;
     }
@@ -508,7 +541,7 @@ bool endBefore(Calendar& calendar, const QDateTime& id, const QDateTime& now)
         return ruleWith(rule, QStringLiteral("UNTIL"), until);
     });
     calendar.moveExceptions([&](const QDateTime& at) { return at < id; }, {});
-    calendar.removeOverrides([&](const QDateTime& at) { return at >= id; });
+    calendar.removeOverrides([&](std::size_t, const QDateTime& at) { return at >= id; });
     calendar.stamp(calendar.masterEvent(), now);
     return hasOccurrences(calendar.text());
 }
@@ -550,7 +583,7 @@ Calendar followingFrom(const QString& text, const QDateTime& id, const QDateTime
     following.moveExceptions([&](const QDateTime& at) { return at >= id; }, {});
     // The changed occurrence keeps its override, if it has one: the new series
     // starts at its place in the rule, not where it alone was moved to.
-    following.removeOverrides([&](const QDateTime& at) { return at < id; });
+    following.removeOverrides([&](std::size_t, const QDateTime& at) { return at < id; });
     withNewUid(following);
     IcsComponent& event = following.masterEvent();
     event.removeProperties(QStringLiteral("DTSTART"));
@@ -582,7 +615,8 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
     switch (scope) {
     case SeriesScope::ThisOne: {
         const auto overrides = calendar.overrides();
-        const auto own = std::find_if(overrides.begin(), overrides.end(), [&](const auto& o) { return calendar.sameOccurrence(o.second, id); });
+        const auto own = std::find_if(overrides.begin(), overrides.end(),
+                                      [&](const auto& o) { return calendar.isOverrideOf(o.first, o.second, id); });
         IcsComponent event;
         if (own != overrides.end()) {
             event = calendar.tree.children[own->first];
@@ -633,8 +667,14 @@ SeriesEdit removeOccurrences(const QString& text, const QDateTime& occurrence, S
     Calendar calendar(text);
     if (scope == SeriesScope::ThisAndFollowing)
         return {endBefore(calendar, occurrence, now) ? calendar.text() : QString(), {}};
-    calendar.removeOverrides([&](const QDateTime& id) { return calendar.sameOccurrence(id, occurrence); });
-    calendar.masterEvent().properties.push_back(calendar.timeProperty(QStringLiteral("EXDATE"), occurrence));
+    QDateTime excluded = occurrence;
+    calendar.removeOverrides([&](std::size_t index, const QDateTime& id) {
+        if (!calendar.isOverrideOf(index, id, occurrence))
+            return false;
+        excluded = id;
+        return true;
+    });
+    calendar.masterEvent().properties.push_back(calendar.timeProperty(QStringLiteral("EXDATE"), excluded));
     calendar.stamp(calendar.masterEvent(), now);
     const QString result = calendar.text();
     return {hasOccurrences(result) ? result : QString(), {}};

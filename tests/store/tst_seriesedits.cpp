@@ -438,6 +438,14 @@ void TestSeriesEdits::thisOne_data()
                        "SUMMARY:Team day", "X-MICROSOFT-CDO-BUSYSTATUS:BUSY"}
         << berlin
         << with(without(sixMondays, {"2024-04-01 09:00-10:00 Team meeting @Room 1"}), {"2024-04-01 11:00-12:00 Team day @Room 1"});
+    QTest::newRow("the override that names its occurrence by its date changes")
+        << berlin
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
+                        vevent(TeamUid, QStringLiteral("RECURRENCE-ID;VALUE=DATE:20240401\nDTSTART;TZID=Europe/Berlin:20240401T130000\n"
+                                                       "DTEND;TZID=Europe/Berlin:20240401T140000\nSUMMARY:Team meeting\nLOCATION:Room 1\n")))
+        << day("2024-04-01") << QStringList{"place=Room 3"}
+        << QStringList{"RECURRENCE-ID;VALUE=DATE:20240401", "DTSTART;TZID=Europe/Berlin:20240401T130000", "LOCATION:Room 3"} << berlin
+        << with(without(sixMondays, {"2024-04-01 09:00-10:00 Team meeting @Room 1"}), {"2024-04-01 13:00-14:00 Team meeting @Room 3"});
     QTest::newRow("the override there moves again")
         << berlin
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
@@ -503,6 +511,12 @@ void TestSeriesEdits::removeOne_data()
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
                         berlinOverride(QStringLiteral("20240401T090000"), QStringLiteral("20240403T150000"), QStringLiteral("20240403T160000")))
         << at("Europe/Berlin", "2024-04-01 09:00") << QStringLiteral("EXDATE;TZID=Europe/Berlin:20240401T090000")
+        << without(sixMondays, {"2024-04-01 09:00-10:00 Team meeting @Room 1"});
+    QTest::newRow("an override that names its occurrence by its date goes too")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
+                        vevent(TeamUid, QStringLiteral("RECURRENCE-ID;VALUE=DATE:20240401\nDTSTART;TZID=Europe/Berlin:20240401T130000\n"
+                                                       "DTEND;TZID=Europe/Berlin:20240401T140000\nSUMMARY:Team meeting\n")))
+        << day("2024-04-01") << QStringLiteral("EXDATE;TZID=Europe/Berlin:20240401T090000")
         << without(sixMondays, {"2024-04-01 09:00-10:00 Team meeting @Room 1"});
     QTest::newRow("the last one left takes the task along")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2"), QStringLiteral("EXDATE;TZID=Europe/Berlin:20240304T090000\n"))
@@ -688,6 +702,11 @@ void TestSeriesEdits::removeFollowing_data()
         << at("Europe/Berlin", "2024-04-08 09:00") << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=5")
         << QStringList{QStringLiteral("2024-03-04") + meeting, QStringLiteral("2024-03-18 12:00-13:00 Team meeting @Room 1"),
                        QStringLiteral("2024-03-21") + meeting, QStringLiteral("2024-03-25") + meeting, QStringLiteral("2024-04-01") + meeting};
+    QTest::newRow("an override that names its occurrence by its date goes with it")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
+                        vevent(TeamUid, QStringLiteral("RECURRENCE-ID;VALUE=DATE:20240325\nDTSTART;TZID=Europe/Berlin:20240325T130000\n"
+                                                       "DTEND;TZID=Europe/Berlin:20240325T140000\nSUMMARY:Team meeting\n")))
+        << at("Europe/Berlin", "2024-03-25 09:00") << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3") << weekly("2024-03-04", 3, meeting);
     QTest::newRow("from the first occurrence: all of it")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10")) << at("Europe/Berlin", "2024-03-04 09:00") << QString()
         << QStringList{};
@@ -753,6 +772,15 @@ void TestSeriesEdits::all_data()
         << QStringList{"RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20240331T140000/20240331T160000"} << berlin
         << QStringList{"2024-03-05 09:00-10:00 Team meeting @Room 1", "2024-03-12 09:00-10:00 Team meeting @Room 1",
                        "2024-03-31 14:00-16:00 Team meeting @Room 1"};
+    QTest::newRow("an override that names its occurrence by its date moves along")
+        << berlin
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3"), {},
+                        vevent(TeamUid, QStringLiteral("RECURRENCE-ID;VALUE=DATE:20240311\nDTSTART;TZID=Europe/Berlin:20240311T130000\n"
+                                                       "DTEND;TZID=Europe/Berlin:20240311T140000\nSUMMARY:Team meeting\nLOCATION:Room 1\n")))
+        << at("Europe/Berlin", "2024-03-04 09:00") << QStringList{"days=+1"}
+        << QStringList{"RECURRENCE-ID;VALUE=DATE:20240312", "DTSTART;TZID=Europe/Berlin:20240312T130000"} << berlin
+        << QStringList{"2024-03-05 09:00-10:00 Team meeting @Room 1", "2024-03-12 13:00-14:00 Team meeting @Room 1",
+                       "2024-03-19 09:00-10:00 Team meeting @Room 1"};
     QTest::newRow("to the next day: the rule's weekday moves along")
         << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4")) << at("Europe/Berlin", "2024-03-11 09:00")
         << QStringList{"days=+1"} << QStringList{"DTSTART;TZID=Europe/Berlin:20240305T090000", "RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=4"} << berlin
