@@ -466,7 +466,7 @@ TaskRecord overrideRecord(const Calendar& calendar, const IcsComponent& event)
     return readTask(alone.toText());
 }
 
-// Moves the whole series alike: the master, its exceptions, its
+// Moves the whole series by `move`: the master, its exceptions, its
 // overrides and UNTIL alike. Where the occurrence's length changed, the
 // series takes the new length. Each event takes the fields `read` and
 // `change` differ in.
@@ -605,10 +605,15 @@ Calendar followingFrom(const QString& text, const QDateTime& id, const QDateTime
 SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const TaskRecord& change, SeriesScope scope,
                              const QDateTime& now)
 {
-    const QDateTime id = read.occurrence;
+    QDateTime id = read.occurrence;
     if (!id.isValid())
         throw StoreError(QStringLiteral("the task is not an occurrence of a repeating task"));
     Calendar calendar(text);
+    // The occurrence of a day-named override comes at 0:00 of its day; a
+    // split needs its place in the rule.
+    for (const auto& [index, at] : calendar.overrides())
+        if (calendar.namesDay(calendar.tree.children[index]) && calendar.isOverrideOf(index, at, id))
+            id = at;
     const Move move = calendar.moveBetween(read.start, change.start);
     if (scope == SeriesScope::ThisAndFollowing && ruleStartsBefore(text, id) == 0 && readTask(text).start >= id)
         scope = SeriesScope::All;

@@ -623,6 +623,13 @@ void TestSeriesEdits::thisAndFollowing_data()
         << at("Europe/Berlin", "2024-04-01 09:00") << QStringList{"move=+30"} << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4")
         << weekly("2024-03-04", 4, meeting) << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2")
         << QStringList{"2024-04-01 11:30-12:30 Team meeting @Room 1", "2024-04-08 09:30-10:30 Team meeting @Room 1"};
+    QTest::newRow("at an override that names its occurrence by its date")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
+                        vevent(TeamUid, QStringLiteral("RECURRENCE-ID;VALUE=DATE:20240401\nDTSTART;TZID=Europe/Berlin:20240401T130000\n"
+                                                       "DTEND;TZID=Europe/Berlin:20240401T140000\nSUMMARY:Team meeting\nLOCATION:Room 1\n")))
+        << day("2024-04-01") << QStringList{"place=Room 2"} << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4")
+        << weekly("2024-03-04", 4, meeting) << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2")
+        << QStringList{"2024-04-01 13:00-14:00 Team meeting @Room 2", "2024-04-08 09:00-10:00 Team meeting @Room 2"};
     QTest::newRow("on the first occurrence it changes the whole series")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3")) << at("Europe/Berlin", "2024-03-04 09:00") << QStringList{"move=+60"}
         << QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3") << weekly("2024-03-04", 3, later) << QString() << QStringList{};
