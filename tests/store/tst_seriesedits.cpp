@@ -669,6 +669,12 @@ void TestSeriesEdits::thisAndFollowing()
     QVERIFY(!uids.contains(QStringLiteral("UID:") + readTask(text).uid));
     for (const QStringList& event : events(edit.following))
         QCOMPARE(named(event, QStringLiteral("SEQUENCE")), QStringList{"SEQUENCE:0"});
+    // In the form the series had: the same zone, or UTC, floating or a date.
+    const auto form = [](const QString& calendar) {
+        const QString dtstart = named(events(calendar).front(), QStringLiteral("DTSTART")).front();
+        return dtstart.section(u':', 0, 0) + (dtstart.endsWith(u'Z') ? QStringLiteral(" UTC") : QString());
+    };
+    QCOMPARE(form(edit.following), form(text));
     // The new series starts with the changed occurrence.
     const TaskRecord first = occurrencesIn(edit.following, utc("2023-06-01 00:00"), utc("2030-01-01 00:00")).front();
     const TaskRecord wanted = changed(read, changes);
