@@ -67,6 +67,15 @@ std::optional<tolmeca::TaskRecord> OccurrenceStartingAt(const QString& component
     return std::nullopt;
 }
 
+// What a copy of a task just written shows: of a series (a task given a
+// repeat), its first occurrence.
+std::optional<tolmeca::TaskRecord> FirstShown(const tolmeca::TaskRecord& stored)
+{
+    if (std::optional<tolmeca::TaskRecord> single = tolmeca::occurrenceAt(stored.component, {}))
+        return single;
+    return OccurrenceStartingAt(stored.component, stored.start);
+}
+
 // The task's occurrence as stored now, wherever it went; none when it is no more.
 std::optional<tolmeca::TaskRecord> StoredOccurrence(const tolmeca::CalendarStore& store, const QString& uid, const QDateTime& occurrence)
 {
@@ -296,7 +305,7 @@ std::unique_ptr<TKaTaskObject> TCalendar::NewTask(TPlanner* view)
 void TCalendar::Add(TKaTaskObject& task)
 {
     const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(task, ScaleOf(task.View)));
-    ShowTask(stored.uid, stored, &task, tolmeca::occurrenceAt(stored.component, stored.recurring ? stored.start : QDateTime()));
+    ShowTask(stored.uid, stored, &task, FirstShown(stored));
     Stored(QStringLiteral("Create"), stored.description, {}, {stored});
 }
 
@@ -328,16 +337,27 @@ bool TCalendar::Update(TKaTaskObject& task)
 
 bool TCalendar::ChangeOccurrences(TKaTaskObject& task, const QString& verb, const tolmeca::TaskRecord& change)
 {
-    const std::optional<tolmeca::SeriesScope> scope = AskScope ? AskScope(task, verb) : tolmeca::SeriesScope::ThisOne;
+    // A new repeat is for the series from here on or for all of it, never one occurrence alone.
+    const std::optional<tolmeca::TaskRecord> read = tolmeca::occurrenceAt(task.StoredText, task.Occurrence);
+    const bool newRule = read && read->rule != change.rule;
+    const std::optional<tolmeca::SeriesScope> scope = AskScope ? AskScope(task, newRule ? QStringLiteral("Repeat") : verb)
+                                                    : newRule ? tolmeca::SeriesScope::All
+                                                              : tolmeca::SeriesScope::ThisOne;
     if (!scope) {
-        if (const std::optional<tolmeca::TaskRecord> read = tolmeca::occurrenceAt(task.StoredText, task.Occurrence))
+        if (read)
             TaskFromRecord(task, *read, ScaleOf(task.View));
         return false;
     }
     const tolmeca::SeriesWrite written = m_store->changeOccurrences(change, task.StoredText, *scope);
     // The copy shows the occurrence where the change put it, in whichever series holds it now.
     const std::optional<tolmeca::TaskRecord>& holder = written.following ? written.following : written.stored;
-    const std::optional<tolmeca::TaskRecord> moved = holder ? OccurrenceStartingAt(holder->component, change.start) : std::nullopt;
+    // A series that no longer repeats is a single task again, wherever it starts.
+    std::optional<tolmeca::TaskRecord> moved;
+    if (holder) {
+        moved = tolmeca::occurrenceAt(holder->component, {});
+        if (!moved)
+            moved = OccurrenceStartingAt(holder->component, change.start);
+    }
     if (written.following)
         ShowTask(task.Uid, written.stored, &task);
     ShowTask(holder ? holder->uid : task.Uid, holder, &task, moved);
@@ -350,7 +370,7 @@ bool TCalendar::ChangeOccurrences(TKaTaskObject& task, const QString& verb, cons
 
 void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const tolmeca::BasedWrite& written, bool told)
 {
-    ShowTask(written.stored.uid, written.stored, &task, written.stored);
+    ShowTask(written.stored.uid, written.stored, &task, FirstShown(written.stored));
     if (written.outcome == tolmeca::BasedWrite::Outcome::Recreated && !told)
         ShowMessageLater(QStringLiteral("'%1' was deleted elsewhere (by a sync) while you changed it here. Your change brought it back.")
                              .arg(written.stored.description));

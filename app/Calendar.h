@@ -85,8 +85,9 @@ public:
     std::optional<tolmeca::TaskRecord> Reminded(const QString& uid) const;
 
     // Which occurrences of the task's series a change (named by its verb:
-    // "Update", "Move", "Resize", "Delete") is for; none calls it off.
-    // Without it, a change is for the one occurrence.
+    // "Update", "Move", "Resize", "Delete", or "Repeat" for a new repeat
+    // rule, which is never for one occurrence alone) is for; none calls it
+    // off. Without it, a change is for the one occurrence, a new rule for all.
     std::function<std::optional<tolmeca::SeriesScope>(const TKaTaskObject& task, const QString& verb)> AskScope;
 
     // Called after every change stored through the calendar and after a

@@ -54,7 +54,7 @@ QString RepeatWords(const QString& rule, const QDateTime& start)
 {
     if (rule.isEmpty())
         return QStringLiteral("repeats on set dates");
-    QString freq, byDay, byMonthDay, count, until;
+    QString freq, byDay, byMonthDay, bySetPos, count, until;
     int interval = 1;
     for (const QString& part : rule.split(u';', Qt::SkipEmptyParts)) {
         const QString name = part.section(u'=', 0, 0).toUpper();
@@ -67,6 +67,8 @@ QString RepeatWords(const QString& rule, const QDateTime& start)
             byDay = value.toUpper();
         else if (name == u"BYMONTHDAY")
             byMonthDay = value;
+        else if (name == u"BYSETPOS")
+            bySetPos = value;
         else if (name == u"COUNT")
             count = value;
         else if (name == u"UNTIL")
@@ -75,9 +77,9 @@ QString RepeatWords(const QString& rule, const QDateTime& start)
     const QDate day = start.toLocalTime().date();
     const QLocale english(QLocale::English);
     QString words;
-    if (freq == u"DAILY") {
+    if (freq == u"DAILY" && byDay.isEmpty()) {
         words = Every(interval, QStringLiteral("daily"), QStringLiteral("days"));
-    } else if (freq == u"WEEKLY") {
+    } else if (freq == u"WEEKLY" || freq == u"DAILY") {
         QStringList days;
         for (const QString& code : byDay.split(u',', Qt::SkipEmptyParts))
             if (const int iso = IsoDay(code))
@@ -87,12 +89,14 @@ QString RepeatWords(const QString& rule, const QDateTime& start)
         if (interval == 1 && byDay == u"MO,TU,WE,TH,FR")
             words = QStringLiteral("every weekday");
         else
-            words = Every(interval, QStringLiteral("weekly"), QStringLiteral("weeks")) + QStringLiteral(" on ") + Joined(days);
+            words = (freq == u"DAILY" ? Every(interval, QStringLiteral("daily"), QStringLiteral("days"))
+                                      : Every(interval, QStringLiteral("weekly"), QStringLiteral("weeks")))
+                    + QStringLiteral(" on ") + Joined(days);
     } else if (freq == u"MONTHLY") {
         words = Every(interval, QStringLiteral("monthly"), QStringLiteral("months"));
         const QString first = byDay.section(u',', 0, 0);
         if (!first.isEmpty() && IsoDay(first)) {
-            const int nth = first.left(first.size() - 2).toInt();
+            const int nth = bySetPos.isEmpty() ? first.left(first.size() - 2).toInt() : bySetPos.toInt();
             words += nth == 0 ? QStringLiteral(" on every ") + DayName(IsoDay(first))
                               : QStringLiteral(" on the %1 %2").arg(Ordinal(nth), DayName(IsoDay(first)));
         } else {

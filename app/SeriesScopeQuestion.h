@@ -12,7 +12,8 @@ namespace tolmeca {
 class TKaTaskObject;
 
 // Asks which occurrences of a repeating task a change ("Update", "Move",
-// "Resize", "Delete") is for; none when the user calls it off.
+// "Resize", "Delete", or "Repeat" for a new repeat rule) is for; none when
+// the user calls it off.
 std::optional<SeriesScope> AskSeriesScope(QWidget* parent, const TKaTaskObject& task, const QString& verb);
 
 } // namespace tolmeca

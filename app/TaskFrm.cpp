@@ -9,6 +9,7 @@
 #include "FormatSettings.h"
 #include "KaObjects.h"
 #include "MnemonicOrder.h"
+#include "RepeatEditor.h"
 #include "TaskRecordMapping.h"
 #include "TypeItemDelegate.h"
 
@@ -24,6 +25,9 @@ TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     m_ui->setupUi(this);
     ScaleForm(*this);
     setFixedSize(size());
+    // Placed by its own layout, the page fits whatever the form's scale.
+    m_repeat = new TRepeatEditor(m_ui->PageControl);
+    m_ui->PageControl->insertTab(1, m_repeat, QStringLiteral("R&epeat"));
     TMnemonicOrder::Install(*this);
     const QString dateFormat = FormatSettings().ShortDateFormat();
     // The calendar keeps times from 1900 to 2199, and a task's stored end
@@ -39,6 +43,8 @@ TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     connect(m_ui->ReminderChk, &QCheckBox::toggled, this, &TTaskForm::ReminderChkClick);
     connect(m_ui->LocationBtn, &QToolButton::clicked, this, &TTaskForm::LocationBtnClick);
     connect(m_ui->LocationClearBtn, &QToolButton::clicked, this, &TTaskForm::LocationClearBtnClick);
+    // The repeat's defaults and next dates follow the start.
+    connect(m_ui->StartDateEdit, &QDateEdit::dateChanged, m_repeat, &TRepeatEditor::SetStartDate);
     m_ui->PageControl->setCurrentWidget(m_ui->GeneralSheet);
     m_ui->DescEdit->setFocus();
 }
@@ -75,6 +81,7 @@ void TTaskForm::LoadTask(const TKaTaskObject& Task)
     m_ui->PriorityCbx->setCurrentIndex(Task.Priority);
     m_ui->TypeCbx->setCurrentIndex(Task.TaskType);
     m_ui->StatusCbx->setCurrentIndex(Task.State);
+    m_repeat->Load(Task.Rule, ToQDateTime(Task.Start));
     UpdateReminderControls();
 }
 
@@ -102,6 +109,7 @@ void TTaskForm::SaveTask(TKaTaskObject& Task)
     Task.Priority = static_cast<std::uint8_t>(m_ui->PriorityCbx->currentIndex());
     Task.TaskType = static_cast<std::uint8_t>(m_ui->TypeCbx->currentIndex());
     Task.State = static_cast<std::uint8_t>(m_ui->StatusCbx->currentIndex());
+    Task.Rule = m_repeat->Rule();
     Task.Stored = m_loadedTimes;
     Task.StoredText = m_basedOn;
 }

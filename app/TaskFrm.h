@@ -17,6 +17,8 @@ class TTaskForm;
 
 namespace tolmeca {
 
+class TRepeatEditor;
+
 // The modal dialog in which a detailed task is completed or changed. It will
 // not close with OK while the start lies after the finish.
 class TTaskForm : public QDialog
@@ -58,6 +60,7 @@ private:
     TStoredTimes m_loadedTimes;
     bool m_removedElsewhere = false;
     QPointer<QMessageBox> m_notice;
+    TRepeatEditor* m_repeat = nullptr;
 };
 
 // Loads the task into a new dialog, shows it modally and stores the entries

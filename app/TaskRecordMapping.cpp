@@ -28,6 +28,7 @@ tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes)
     tolmeca::TaskRecord record;
     record.uid = task.Uid;
     record.occurrence = task.Occurrence;
+    record.rule = task.Rule;
     const bool timesKept = task.Stored.Start.isValid() && task.Start == task.Stored.ShownStart
                            && task.Finish == task.Stored.ShownFinish;
     if (timesKept) {

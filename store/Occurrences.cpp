@@ -424,4 +424,25 @@ bool hasOccurrences(const QString& calendarText)
     return !occurrencesIn(calendarText, series.start.addYears(-1), end->addSecs(1)).empty();
 }
 
+std::vector<QDateTime> ruleStartsFrom(const QString& rule, const QDateTime& start, const QDateTime& from, int count)
+{
+    const QString local = start.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    const QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tolmeca//Tolmeca Store//EN\r\nBEGIN:VEVENT\r\n"
+                                        "UID:preview\r\nDTSTAMP:20000101T000000Z\r\nDTSTART:%1\r\nDTEND:%1\r\nRRULE:%2\r\n"
+                                        "END:VEVENT\r\nEND:VCALENDAR\r\n")
+                             .arg(local, rule);
+    std::vector<QDateTime> starts;
+    // Widening steps find the next few of a yearly rule without walking a
+    // minutely one for years.
+    for (const int days : {62, 800, 36600}) {
+        starts.clear();
+        for (const TaskRecord& occurrence : occurrencesIn(text, from, from.addDays(days))) {
+            starts.push_back(occurrence.start);
+            if (int(starts.size()) == count)
+                return starts;
+        }
+    }
+    return starts;
+}
+
 } // namespace tolmeca

@@ -42,6 +42,11 @@ int ruleStartsBefore(const QString& calendarText, const QDateTime& id);
 // Whether the task has an occurrence left at all.
 bool hasOccurrences(const QString& calendarText);
 
+// The first `count` starts a repeat rule (an RRULE value) gives from `from`
+// on, for a series starting at the local time `start`; just `start` for a
+// rule that cannot be read.
+std::vector<QDateTime> ruleStartsFrom(const QString& rule, const QDateTime& start, const QDateTime& from, int count);
+
 // Where the task's last occurrence ends; none for a series without end, or
 // with more occurrences than RuleStepCap.
 std::optional<QDateTime> lastEnd(const QString& calendarText);

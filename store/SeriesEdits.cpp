@@ -476,6 +476,14 @@ void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, co
     const bool allDay = calendar.form.kind == TimeForm::Kind::Date;
     const bool lengthKept = read.start.secsTo(read.finish) == change.start.secsTo(change.finish);
     TaskRecord moved = withChangedFields(master, read, change);
+    // A new repeat is the series' own; with none left, nothing else repeats either.
+    if (read.rule != change.rule) {
+        moved.rule = change.rule;
+        if (change.rule.isEmpty()) {
+            calendar.moveExceptions([](const QDateTime&) { return false; }, move);
+            calendar.removeOverrides([](std::size_t, const QDateTime&) { return true; });
+        }
+    }
     if (allDay) {
         const qint64 days = lengthKept ? master.start.daysTo(master.finish) : change.start.daysTo(change.finish);
         moved.start = QDateTime(master.start.date().addDays(move.days), QTime(0, 0));
@@ -494,6 +502,9 @@ void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, co
             return ruleWith(days, QStringLiteral("UNTIL"), movedUntil(until, calendar, move));
         });
     }
+    // The rule as moved along above, unless the change brings a new one.
+    if (read.rule == change.rule)
+        moved.rule = readTask(calendar.text()).rule;
     calendar.masterEvent() = rewriteEvent(calendar, calendar.masterEvent(), moved, now);
     for (const auto& [index, id] : calendar.overrides()) {
         const IcsComponent event = calendar.tree.children[index];

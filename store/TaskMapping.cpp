@@ -393,6 +393,19 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     }
     if (changed(&TaskRecord::remindEvery) || timesChanged || changed(&TaskRecord::description))
         writeReminder(event, task);
+    if (changed(&TaskRecord::rule)) {
+        event.removeProperties(QStringLiteral("RRULE"));
+        if (!task.rule.isEmpty()) {
+            event.properties.push_back(makeProperty(QStringLiteral("RRULE:") + task.rule));
+        } else {
+            // No longer repeating: what made and unmade its other occurrences goes too.
+            event.removeProperties(QStringLiteral("RDATE"));
+            event.removeProperties(QStringLiteral("EXDATE"));
+            std::erase_if(calendar.children, [](const IcsComponent& c) {
+                return c.name == u"VEVENT" && c.property(QStringLiteral("RECURRENCE-ID"));
+            });
+        }
+    }
 
     const QString stamp = utcStamp(now);
     if (!old) {

@@ -45,6 +45,7 @@ MergedTask mergeTasks(const TaskRecord& base, const TaskRecord& mine, const Task
     mergeField(merged, base, mine, theirs, &TaskRecord::type);
     mergeField(merged, base, mine, theirs, &TaskRecord::state);
     mergeField(merged, base, mine, theirs, &TaskRecord::priority);
+    mergeField(merged, base, mine, theirs, &TaskRecord::rule);
     return merged;
 }
 
@@ -52,7 +53,7 @@ bool sameProperties(const TaskRecord& a, const TaskRecord& b)
 {
     return sameTimes(a, b) && a.description == b.description && a.place == b.place && a.notes == b.notes
            && a.remindEvery == b.remindEvery && a.isPrivate == b.isPrivate && a.type == b.type && a.state == b.state
-           && a.priority == b.priority;
+           && a.priority == b.priority && a.rule == b.rule;
 }
 
 TaskRecord conflictedCopy(const QString& text, const QDateTime& now)

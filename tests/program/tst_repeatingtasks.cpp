@@ -8,6 +8,7 @@
 #include "ModalDialog.h"
 #include "Planner.h"
 #include "PointControl.h"
+#include "RepeatEditor.h"
 #include "ProgramFixture.h"
 #include "TaskFrm.h"
 #include "TaskRecordMapping.h"
@@ -16,8 +17,11 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QComboBox>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +104,7 @@ private slots:
     void init();
     void cleanup();
     void plannersHoldEachOccurrenceOfTheirDays();
+    void newTaskWithARepeatShowsEachOccurrence();
     void changeToOneOccurrenceAsksWhichOnes_data();
     void changeToOneOccurrenceAsksWhichOnes();
 
@@ -167,6 +172,34 @@ void RepeatingTasksTest::plannersHoldEachOccurrenceOfTheirDays()
     }
 }
 
+void RepeatingTasksTest::newTaskWithARepeatShowsEachOccurrence()
+{
+    const QDate monday = ThisMonday();
+    const TCellCoord cell = Weekly()->TimeToCell(FromQDateTime(monday.addDays(1).startOfDay()) + EncodeTime(14, 0, 0, 0));
+    Weekly()->SetSelection(TGridRect{cell.Col, cell.Row, cell.Col, cell.Row + 3});
+    bool made = false;
+    WhenModalOpens<TTaskForm>([](TTaskForm& dialog) {
+        Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Review"));
+        auto* repeat = dialog.findChild<TRepeatEditor*>();
+        repeat->FrequencyCbx->setCurrentIndex(TRepeatEditor::Weekly);
+        repeat->AfterRbt->setChecked(true);
+        repeat->CountEdit->setValue(2);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    }, &made);
+    OpenContextMenu(Weekly()->viewport(), QPoint(100, 100));
+    QVERIFY(ChooseFromPopup(QStringLiteral("New task...")));
+    QVERIFY(made);
+    QVERIFY2(m_messages->Texts().isEmpty(), qPrintable(m_messages->Texts().join(u'\n')));
+
+    const QString review = QStringLiteral("Tue 14:00 Review");
+    QCOMPARE(StoredWeek(m_calendar->Store(), monday).filter(QStringLiteral("Review")), QStringList{review});
+    QCOMPARE(StoredWeek(m_calendar->Store(), monday.addDays(7)).filter(QStringLiteral("Review")), QStringList{review});
+    QCOMPARE(StoredWeek(m_calendar->Store(), monday.addDays(14)).filter(QStringLiteral("Review")), QStringList{});
+    // Once in each planner day it falls on: the new task's own copy is its first occurrence.
+    QCOMPARE(ShownWeek(Weekly(), monday).filter(QStringLiteral("Review")), QStringList{review});
+    QCOMPARE(ShownWeek(Weekly(), monday.addDays(7)).filter(QStringLiteral("Review")), QStringList{review});
+}
+
 void RepeatingTasksTest::changeToOneOccurrenceAsksWhichOnes_data()
 {
     QTest::addColumn<QString>("change");
@@ -190,6 +223,8 @@ void RepeatingTasksTest::changeToOneOccurrenceAsksWhichOnes_data()
         << "update" << all << QStringList{QStringLiteral("Mon 09:00 Retro"), QStringLiteral("Wed 09:00 Retro"), QStringLiteral("Fri 09:00 Retro")}
         << QStringList{QStringLiteral("Mon 09:00 Retro"), QStringLiteral("Wed 09:00 Retro"), QStringLiteral("Fri 09:00 Retro")};
     QTest::newRow("update, called off") << "update" << QString() << unchanged << unchanged;
+    QTest::newRow("no repeat from here on") << "no repeat" << following << QStringList{mon, wed} << QStringList();
+    QTest::newRow("no repeat at all") << "no repeat" << all << QStringList{mon} << QStringList();
 
     const QString wedLater = QStringLiteral("Wed 09:15 Stand-up");
     const QString friLater = QStringLiteral("Fri 09:15 Stand-up");
@@ -242,10 +277,13 @@ void RepeatingTasksTest::changeToOneOccurrenceAsksWhichOnes()
             QFAIL("the question does not offer the answer");
         }, &asked);
     };
-    if (change == u"update") {
+    if (change == u"update" || change == u"no repeat") {
         bool edited = false;
-        WhenModalOpens<TTaskForm>([&answerQuestion](TTaskForm& dialog) {
-            Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Retro"));
+        WhenModalOpens<TTaskForm>([&answerQuestion, change](TTaskForm& dialog) {
+            if (change == u"update")
+                Child<QLineEdit>(dialog, "DescEdit")->setText(QStringLiteral("Retro"));
+            else
+                dialog.findChild<TRepeatEditor*>()->FrequencyCbx->setCurrentIndex(TRepeatEditor::None);
             answerQuestion();
             QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
         }, &edited);
