@@ -140,6 +140,10 @@ void CommandLineTest::commands_data()
     QTest::newRow("import of empty properties says they were left out")
         << on({QStringLiteral("import"), QStringLiteral("{data}/webcal-empty-properties.ics")}) << 0
         << QByteArray("~2 events have empty properties, which were left out.") << QByteArray();
+    QTest::newRow("import of a repeat rule that cannot be read names its event")
+        << on({QStringLiteral("import"), QStringLiteral("{data}/phone-unreadable-rule.ics")}) << 0
+        << QByteArray("~The repeat rule of 'Gym' could not be read; each shows at its first date only, and its rule is kept as it was.")
+        << QByteArray();
     QTest::newRow("export") << on({QStringLiteral("export"), QStringLiteral("{dir}/out.ics")}) << 0 << QByteArray() << QByteArray();
 
     QTest::newRow("unknown command") << on({QStringLiteral("frobnicate")}) << 2 << QByteArray() << QByteArray("Unknown command 'frobnicate'");

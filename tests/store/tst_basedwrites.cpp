@@ -37,6 +37,8 @@ void apply(TaskRecord& task, const QString& change)
         task.state = std::uint8_t(value.toInt());
     } else if (field == u"priority") {
         task.priority = std::uint8_t(value.toInt());
+    } else if (field == u"rule") {
+        task.rule = value;
     } else {
         qFatal("no field %s", qPrintable(field));
     }
@@ -52,13 +54,14 @@ void apply(TaskRecord& task, const QStringList& changes)
 QString shown(const TaskRecord& task)
 {
     return QStringLiteral("%1-%2 %3 @%4 [%5] r%6 p%7 t%8 s%9 %10")
-        .arg(task.start.toString(QStringLiteral("HH:mm")), task.finish.toString(QStringLiteral("HH:mm")), task.description, task.place,
-             task.notes)
-        .arg(task.remindEvery)
-        .arg(task.isPrivate ? 1 : 0)
-        .arg(task.type)
-        .arg(task.state)
-        .arg(task.priority);
+               .arg(task.start.toString(QStringLiteral("HH:mm")), task.finish.toString(QStringLiteral("HH:mm")), task.description, task.place,
+                    task.notes)
+               .arg(task.remindEvery)
+               .arg(task.isPrivate ? 1 : 0)
+               .arg(task.type)
+               .arg(task.state)
+               .arg(task.priority)
+           + (task.rule.isEmpty() ? QString() : QStringLiteral(" repeats ") + task.rule);
 }
 
 QStringList allShown(const CalendarStore& store)
@@ -160,6 +163,11 @@ void TestBasedWrites::changeOnAnOlderVersion_data()
     QTest::newRow("descriptions differ") << QStringList{"description=Budget"} << QStringList{"description=Plan"} << conflicted
                                          << QStringList{shownWith({"description=Budget"}),
                                                         shownWith({"description=Plan (conflicted copy)"})};
+    QTest::newRow("repeat there, place here") << QStringList{"rule=FREQ=WEEKLY;BYDAY=MO"} << QStringList{"place=Room 4"} << merged
+                                              << both({"rule=FREQ=WEEKLY;BYDAY=MO"}, {"place=Room 4"});
+    // The copy of a clash keeps the repeat it was given here.
+    QTest::newRow("repeats differ") << QStringList{"rule=FREQ=WEEKLY;BYDAY=MO"} << QStringList{"rule=FREQ=DAILY"} << conflicted
+                                    << clash("rule=FREQ=WEEKLY;BYDAY=MO", "rule=FREQ=DAILY");
     QTest::newRow("private on both sides") << QStringList{"private=yes"} << QStringList{"private=yes"} << merged
                                            << QStringList{shownWith({"private=yes"})};
     QTest::newRow("moved on both sides") << QStringList{"times=+60"} << QStringList{"times=+30", "place=Room 7"} << conflicted

@@ -68,6 +68,32 @@ const QByteArray ForeignEvent = "BEGIN:VCALENDAR\r\n"
                                 "END:VEVENT\r\n"
                                 "END:VCALENDAR\r\n";
 
+// A series as a mail client puts it on a server: six Mondays at 9:00 Berlin
+// time, the third one taken out, the fourth moved to Tuesday afternoon.
+const QByteArray ForeignSeries = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example Corp.//Mail 4.2//EN\r\n"
+                                 "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                                 "TZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+                                 "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+                                 "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+                                 "BEGIN:VEVENT\r\nUID:planning-3f9c@mail.example.com\r\nDTSTAMP:20260301T080000Z\r\n"
+                                 "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
+                                 "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6\r\nEXDATE;TZID=Europe/Berlin:20260316T090000\r\n"
+                                 "SUMMARY:Planning\r\nX-MAIL-CATEGORY-COLOR:#3366cc\r\nEND:VEVENT\r\n"
+                                 "BEGIN:VEVENT\r\nUID:planning-3f9c@mail.example.com\r\nDTSTAMP:20260301T080000Z\r\n"
+                                 "RECURRENCE-ID;TZID=Europe/Berlin:20260323T090000\r\nDTSTART;TZID=Europe/Berlin:20260324T140000\r\n"
+                                 "DTEND;TZID=Europe/Berlin:20260324T150000\r\nSUMMARY:Planning (on Tuesday)\r\nEND:VEVENT\r\n"
+                                 "END:VCALENDAR\r\n";
+
+// The occurrences of March and April 2026 as "start summary", in UTC.
+QStringList marchAndApril(const CalendarStore& store)
+{
+    QStringList lines;
+    for (const TaskRecord& occurrence : store.occurrences(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC),
+                                                          QDateTime(QDate(2026, 5, 1), QTime(0, 0), Qt::UTC)))
+        lines << occurrence.start.toUTC().toString(QStringLiteral("MM-dd HH:mm ")) + occurrence.description;
+    return lines;
+}
+
 } // namespace
 
 class TestCalDavSync : public QObject
@@ -82,6 +108,7 @@ private slots:
     void conflictKeepsBothVersions_data();
     void conflictKeepsBothVersions();
     void foreignEventSurvivesAnEdit();
+    void seriesWithOverridesTravelsWhole();
     void imperfectServerItemsSync();
     void laterSyncsFetchOnlyChanges_data();
     void laterSyncsFetchOnlyChanges();
@@ -276,6 +303,51 @@ void TestCalDavSync::foreignEventSurvivesAnEdit()
     QCOMPARE(untouched(after), untouched(before));
     QVERIFY(contentLines(QString::fromUtf8(after)).contains(QStringLiteral("SUMMARY:Stand-up\\, short")));
     QVERIFY(after.contains("X-OTHER-CLIENT-NOTE;X-PARAM=\"a;b\":kept as written"));
+}
+
+// A series with an exception and an override from another client comes in
+// whole, one occurrence changed here goes back in the same item, and the
+// other client's later edit of its own override comes here without undoing it.
+void TestCalDavSync::seriesWithOverridesTravelsWhole()
+{
+    const QUrl item = m_calendar.resolved(QUrl(QStringLiteral("planning.ics")));
+    QCOMPARE(m_server->curl("PUT", item, ForeignSeries, nullptr, {QStringLiteral("Content-Type: text/calendar")}), 201);
+    QCOMPARE(sync(*m_a).received, 1);
+    const QStringList asSent{"03-02 08:00 Planning", "03-09 08:00 Planning", "03-24 13:00 Planning (on Tuesday)",
+                             "03-30 07:00 Planning", "04-06 07:00 Planning"};
+    QCOMPARE(marchAndApril(*m_a), asSent);
+
+    TaskRecord ninth = m_a->occurrences(QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC), QDateTime(QDate(2026, 3, 10), QTime(0, 0), Qt::UTC)).front();
+    TaskRecord changed = ninth;
+    changed.description = QStringLiteral("Planning with Bo");
+    changed.start = ninth.start.addSecs(3600);
+    changed.finish = ninth.finish.addSecs(3600);
+    m_a->changeOccurrences(changed, m_a->find(ninth.uid)->component, SeriesScope::ThisOne);
+    QCOMPARE(sync(*m_a).sent, 1);
+
+    QByteArray onServer;
+    QCOMPARE(m_server->curl("GET", item, {}, &onServer), 200);
+    QCOMPARE(onServer.count("BEGIN:VEVENT"), 3);
+    QVERIFY(onServer.contains("EXDATE;TZID=Europe/Berlin:20260316T090000"));
+    QVERIFY(onServer.contains("RECURRENCE-ID;TZID=Europe/Berlin:20260309T090000"));
+    QVERIFY(onServer.contains("X-MAIL-CATEGORY-COLOR:#3366cc"));
+
+    QCOMPARE(sync(*m_b).received, 1);
+    const QStringList withChange{"03-02 08:00 Planning", "03-09 09:00 Planning with Bo", "03-24 13:00 Planning (on Tuesday)",
+                                 "03-30 07:00 Planning", "04-06 07:00 Planning"};
+    QCOMPARE(marchAndApril(*m_b), withChange);
+
+    // The other client renames its override, with the server's text as it stands.
+    QByteArray edited = onServer;
+    edited.replace("SUMMARY:Planning (on Tuesday)", "SUMMARY:Planning (Tuesday\\, room 2)");
+    const int replaced = m_server->curl("PUT", item, edited, nullptr, {QStringLiteral("Content-Type: text/calendar")});
+    QVERIFY2(replaced == 201 || replaced == 204, qPrintable(QString::number(replaced)));
+    QCOMPARE(sync(*m_a).received, 1);
+    QStringList expected = withChange;
+    expected[2] = QStringLiteral("03-24 13:00 Planning (Tuesday, room 2)");
+    QCOMPARE(marchAndApril(*m_a), expected);
+    QCOMPARE(sync(*m_b).received, 1);
+    QCOMPARE(marchAndApril(*m_b), expected);
 }
 
 // Servers hold what other clients wrote: empty properties, zones by Windows
