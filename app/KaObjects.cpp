@@ -59,7 +59,7 @@ const QPixmap* TaskTypeBitmap(int type)
     }
 }
 
-TKaTaskObject::TKaTaskObject(int AID) : TTaskObject(AID) {}
+TKaTaskObject::TKaTaskObject(int AID) : TCalendarTask(AID) {}
 
 void TKaTaskObject::Draw(QPainter& Canvas, const QRect& Rect)
 {
@@ -99,11 +99,7 @@ void TKaTaskObject::Draw(QPainter& Canvas, const QRect& Rect)
 
 bool TKaTaskObject::Insert()
 {
-    if (!EditTask(*this))
-        return false;
-    if (Calendar)
-        Calendar->Add(*this);
-    return true;
+    return EditTask(*this) && TCalendarTask::Insert();
 }
 
 bool TKaTaskObject::Update()
@@ -116,12 +112,7 @@ bool TKaTaskObject::Update()
             QTimer::singleShot(0, View, [calendar = Calendar] { HandleErrors([calendar] { calendar->Refresh(TCalendar::TRefresh::Always); }); });
         return false;
     }
-    return !Calendar || Calendar->Update(*this);
-}
-
-bool TKaTaskObject::Delete()
-{
-    return !Calendar || Calendar->Remove(*this);
+    return TCalendarTask::Update();
 }
 
 QString TKaTaskObject::Describe(const QString& times) const
@@ -159,18 +150,6 @@ QString TKaTaskObject::Hint(const QString& times) const
     if (!firstNote.isEmpty())
         lines << firstNote;
     return lines.join(QLatin1Char('\n'));
-}
-
-void CopyTaskDetails(const TKaTaskObject& from, TKaTaskObject& to)
-{
-    to.Private = from.Private;
-    to.RemindEvery = from.RemindEvery;
-    to.Description = from.Description;
-    to.Notes = from.Notes;
-    to.Priority = from.Priority;
-    to.TaskType = from.TaskType;
-    to.State = from.State;
-    to.Where = from.Where;
 }
 
 void DrawSingleLine(QPainter& Canvas, const QRect& Rect, const QString& Text)

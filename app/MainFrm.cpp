@@ -135,7 +135,8 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     m_calendar = calendar;
     m_calendar->AddView(m_ui->DailyPlanner);
     m_calendar->AddView(m_ui->WeeklyPlanner);
-    m_calendar->AskScope = [this](const TKaTaskObject& task, const QString& verb) { return AskSeriesScope(this, task, verb); };
+    m_calendar->MakeTaskObject = [] { return std::make_unique<TKaTaskObject>(0); };
+    m_calendar->AskScope = [this](const TCalendarTask& task, const QString& verb) { return AskSeriesScope(this, task, verb); };
     m_calendar->Reload();
     m_ui->ImportICalendar1->setEnabled(true);
     m_ui->ExportICalendar1->setEnabled(true);

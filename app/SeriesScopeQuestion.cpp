@@ -1,13 +1,13 @@
 #include "SeriesScopeQuestion.h"
 
-#include "KaObjects.h"
+#include "CalendarTask.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace tolmeca {
 
-std::optional<SeriesScope> AskSeriesScope(QWidget* parent, const TKaTaskObject& task, const QString& verb)
+std::optional<SeriesScope> AskSeriesScope(QWidget* parent, const TCalendarTask& task, const QString& verb)
 {
     const QString action = verb == u"Delete" ? QStringLiteral("Delete") : verb == u"Update" ? QStringLiteral("Change") : verb;
     const QString name = task.Description.isEmpty() ? QStringLiteral("This task") : QStringLiteral("'%1'").arg(task.Description);

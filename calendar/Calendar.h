@@ -11,7 +11,7 @@
 
 namespace tolmeca {
 
-class TKaTaskObject;
+class TCalendarTask;
 class TPlanner;
 
 // One stored change, as an undo step: the tasks it touched as they were read
@@ -54,19 +54,23 @@ public:
     void Refresh(TRefresh when = TRefresh::IfWrittenElsewhere);
 
     // A new task for `view` that is stored once its Insert agrees.
-    std::unique_ptr<TKaTaskObject> NewTask(TPlanner* view);
+    std::unique_ptr<TCalendarTask> NewTask(TPlanner* view);
+
+    // Makes the planners' copies of tasks: plain TCalendarTasks, or a
+    // program's own kind of task, which may ask the user before a change.
+    std::function<std::unique_ptr<TCalendarTask>()> MakeTaskObject;
 
     // Called by a task of `task.View` whose details were just edited. Update
     // never raises: when the write fails the task takes back its stored
     // details and the message is shown. On an occurrence of a repeating
     // task, Update, Remove and Move ask AskScope which occurrences the change
     // is for, and return false, the task as it was, when it is called off.
-    void Add(TKaTaskObject& task);
-    bool Update(TKaTaskObject& task);
-    bool Remove(TKaTaskObject& task);
+    void Add(TCalendarTask& task);
+    bool Update(TCalendarTask& task);
+    bool Remove(TCalendarTask& task);
     // Gives the task new times in every planner, or stores a copy of it at
     // those times; a failed write changes nothing and raises its message.
-    bool Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy);
+    bool Move(TCalendarTask& task, TDateTime start, TDateTime finish, bool copy);
     // Imports an iCalendar file as one change and shows the calendar anew.
     tolmeca::ImportReport Import(const QString& fileName);
     // Puts the tasks with these UIDs back as the records say (those without a
@@ -88,7 +92,7 @@ public:
     // "Update", "Move", "Resize", "Delete", or "Repeat" for a new repeat
     // rule, which is never for one occurrence alone) is for; none calls it
     // off. Without it, a change is for the one occurrence, a new rule for all.
-    std::function<std::optional<tolmeca::SeriesScope>(const TKaTaskObject& task, const QString& verb)> AskScope;
+    std::function<std::optional<tolmeca::SeriesScope>(const TCalendarTask& task, const QString& verb)> AskScope;
 
     // Called after every change stored through the calendar and after a
     // reload, which follows changes made past it.
@@ -109,7 +113,7 @@ private:
         QDateTime To;
     };
 
-    std::unique_ptr<TKaTaskObject> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
+    std::unique_ptr<TCalendarTask> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
     // The days a planner holds when it shows [first, last].
     static std::pair<QDateTime, QDateTime> HeldDays(TDateTime first, TDateTime last);
     // Brings a planner's copies in line with what is stored for its days:
@@ -121,14 +125,14 @@ private:
     // planner: each occurrence of its days. `origin`, the copy the change
     // came through, stays in its planner, now showing its occurrence.
     // `originShows` is what the origin shows now, if it shows anything new.
-    void ShowTask(const QString& uid, const std::optional<tolmeca::TaskRecord>& stored, TKaTaskObject* origin = nullptr,
+    void ShowTask(const QString& uid, const std::optional<tolmeca::TaskRecord>& stored, TCalendarTask* origin = nullptr,
                   const std::optional<tolmeca::TaskRecord>& originShows = std::nullopt);
     // A change to an occurrence, for the occurrences the user picks.
-    bool ChangeOccurrences(TKaTaskObject& task, const QString& verb, const tolmeca::TaskRecord& change);
+    bool ChangeOccurrences(TCalendarTask& task, const QString& verb, const tolmeca::TaskRecord& change);
     // Shows what a change based on the task's copy came to in every planner,
     // and tells the undo history, and the user of a clash.
     // `told`: the user already knows that the task was removed meanwhile.
-    void ShowWritten(TKaTaskObject& task, const QString& verb, const tolmeca::BasedWrite& written, bool told = false);
+    void ShowWritten(TCalendarTask& task, const QString& verb, const tolmeca::BasedWrite& written, bool told = false);
     // After a change is in the store: tells the sync, the undo history and
     // the reminders, in that order.
     void Stored(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,

@@ -1,7 +1,7 @@
 #include "Calendar.h"
 
 #include "Application.h"
-#include "KaObjects.h"
+#include "CalendarTask.h"
 #include "Occurrences.h"
 #include "Planner.h"
 #include "TaskMerge.h"
@@ -87,9 +87,9 @@ std::optional<tolmeca::TaskRecord> StoredOccurrence(const tolmeca::CalendarStore
 
 TCalendar::TCalendar(std::unique_ptr<tolmeca::CalendarStore> store) : m_store(std::move(store)) {}
 
-std::unique_ptr<TKaTaskObject> TCalendar::MakeTask(TPlanner* view, const tolmeca::TaskRecord& record)
+std::unique_ptr<TCalendarTask> TCalendar::MakeTask(TPlanner* view, const tolmeca::TaskRecord& record)
 {
-    auto task = std::make_unique<TKaTaskObject>(0);
+    std::unique_ptr<TCalendarTask> task = MakeTaskObject ? MakeTaskObject() : std::make_unique<TCalendarTask>(0);
     TaskFromRecord(*task, record, ScaleOf(view));
     task->Calendar = this;
     task->View = view;
@@ -182,10 +182,10 @@ void TCalendar::Match(TView& view, const std::vector<tolmeca::TaskRecord>& recor
     for (const tolmeca::TaskRecord& record : records)
         stored.insert(OccurrenceKey(record.uid, record.occurrence), &record);
     QSet<QString> held;
-    std::vector<TKaTaskObject*> gone;
+    std::vector<TCalendarTask*> gone;
     bool changed = false;
     for (const auto& item : planner->Items().List()) {
-        auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+        auto* copy = static_cast<TCalendarTask*>(item->Task.get());
         const QString key = OccurrenceKey(copy->Uid, copy->Occurrence);
         held.insert(key);
         const tolmeca::TaskRecord* record = stored.value(key);
@@ -226,7 +226,7 @@ void TCalendar::Match(TView& view, const std::vector<tolmeca::TaskRecord>& recor
     }
 }
 
-void TCalendar::ShowTask(const QString& uid, const std::optional<tolmeca::TaskRecord>& stored, TKaTaskObject* origin,
+void TCalendar::ShowTask(const QString& uid, const std::optional<tolmeca::TaskRecord>& stored, TCalendarTask* origin,
                          const std::optional<tolmeca::TaskRecord>& originShows)
 {
     if (origin && originShows)
@@ -242,10 +242,10 @@ void TCalendar::ShowTask(const QString& uid, const std::optional<tolmeca::TaskRe
         for (const tolmeca::TaskRecord& record : shown)
             wanted.insert(OccurrenceKey(record.uid, record.occurrence), &record);
         QSet<QString> held;
-        std::vector<std::pair<TKaTaskObject*, TTaskItem*>> unmatched;
+        std::vector<std::pair<TCalendarTask*, TTaskItem*>> unmatched;
         bool changed = false;
         for (const auto& item : planner->Items().List()) {
-            auto* copy = static_cast<TKaTaskObject*>(item->Task.get());
+            auto* copy = static_cast<TCalendarTask*>(item->Task.get());
             if (copy->Uid != uid)
                 continue;
             const QString key = OccurrenceKey(copy->Uid, copy->Occurrence);
@@ -294,22 +294,22 @@ void TCalendar::ShowTask(const QString& uid, const std::optional<tolmeca::TaskRe
     }
 }
 
-std::unique_ptr<TKaTaskObject> TCalendar::NewTask(TPlanner* view)
+std::unique_ptr<TCalendarTask> TCalendar::NewTask(TPlanner* view)
 {
-    auto task = std::make_unique<TKaTaskObject>(0);
+    std::unique_ptr<TCalendarTask> task = MakeTaskObject ? MakeTaskObject() : std::make_unique<TCalendarTask>(0);
     task->Calendar = this;
     task->View = view;
     return task;
 }
 
-void TCalendar::Add(TKaTaskObject& task)
+void TCalendar::Add(TCalendarTask& task)
 {
     const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(task, ScaleOf(task.View)));
     ShowTask(stored.uid, stored, &task, FirstShown(stored));
     Stored(QStringLiteral("Create"), stored.description, {}, {stored});
 }
 
-bool TCalendar::Update(TKaTaskObject& task)
+bool TCalendar::Update(TCalendarTask& task)
 {
     const tolmeca::TaskRecord change = TaskToRecord(task, ScaleOf(task.View));
     if (task.Occurrence.isValid())
@@ -335,7 +335,7 @@ bool TCalendar::Update(TKaTaskObject& task)
     return true;
 }
 
-bool TCalendar::ChangeOccurrences(TKaTaskObject& task, const QString& verb, const tolmeca::TaskRecord& change)
+bool TCalendar::ChangeOccurrences(TCalendarTask& task, const QString& verb, const tolmeca::TaskRecord& change)
 {
     // A new repeat is for the series from here on or for all of it, never one occurrence alone.
     const std::optional<tolmeca::TaskRecord> read = tolmeca::occurrenceAt(task.StoredText, task.Occurrence);
@@ -368,7 +368,7 @@ bool TCalendar::ChangeOccurrences(TKaTaskObject& task, const QString& verb, cons
     return true;
 }
 
-void TCalendar::ShowWritten(TKaTaskObject& task, const QString& verb, const tolmeca::BasedWrite& written, bool told)
+void TCalendar::ShowWritten(TCalendarTask& task, const QString& verb, const tolmeca::BasedWrite& written, bool told)
 {
     ShowTask(written.stored.uid, written.stored, &task, FirstShown(written.stored));
     if (written.outcome == tolmeca::BasedWrite::Outcome::Recreated && !told)
@@ -423,7 +423,7 @@ void TCalendar::SetState(const QString& uid, std::uint8_t state)
     Stored(QStringLiteral("Update"), written.stored.description, RecordsOf(written.replaced), {written.stored});
 }
 
-bool TCalendar::Remove(TKaTaskObject& task)
+bool TCalendar::Remove(TCalendarTask& task)
 {
     if (task.Occurrence.isValid()) {
         const std::optional<tolmeca::SeriesScope> scope = AskScope ? AskScope(task, QStringLiteral("Delete")) : tolmeca::SeriesScope::ThisOne;
@@ -442,11 +442,11 @@ bool TCalendar::Remove(TKaTaskObject& task)
     return true;
 }
 
-bool TCalendar::Move(TKaTaskObject& task, TDateTime start, TDateTime finish, bool copy)
+bool TCalendar::Move(TCalendarTask& task, TDateTime start, TDateTime finish, bool copy)
 {
     const int scale = ScaleOf(task.View);
     if (copy) {
-        TKaTaskObject twin(0);
+        TCalendarTask twin(0);
         CopyTaskDetails(task, twin);
         twin.Start = start;
         twin.Finish = finish;

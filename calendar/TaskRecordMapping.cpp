@@ -23,7 +23,7 @@ TDateTime FromQDateTime(const QDateTime& value)
     return day < 0 ? day - timeOfDay : day + timeOfDay;
 }
 
-tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes)
+tolmeca::TaskRecord TaskToRecord(const TCalendarTask& task, int scaleMinutes)
 {
     tolmeca::TaskRecord record;
     record.uid = task.Uid;
@@ -49,7 +49,7 @@ tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes)
     return record;
 }
 
-void TaskFromRecord(TKaTaskObject& task, const tolmeca::TaskRecord& record, int scaleMinutes)
+void TaskFromRecord(TCalendarTask& task, const tolmeca::TaskRecord& record, int scaleMinutes)
 {
     task.Uid = record.uid;
     task.Occurrence = record.occurrence;

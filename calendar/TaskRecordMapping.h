@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
-#include "KaObjects.h"
+#include "CalendarTask.h"
 #include "TaskRecord.h"
 
 #include <QDateTime>
@@ -18,8 +18,8 @@ TDateTime FromQDateTime(const QDateTime& value);
 // whose planner times were not changed keeps its stored times, so events
 // from other programs that end between slots, or take no time at all, stay
 // as they were.
-tolmeca::TaskRecord TaskToRecord(const TKaTaskObject& task, int scaleMinutes);
+tolmeca::TaskRecord TaskToRecord(const TCalendarTask& task, int scaleMinutes);
 // Sets the task's UID, fields and times from a stored record.
-void TaskFromRecord(TKaTaskObject& task, const tolmeca::TaskRecord& record, int scaleMinutes);
+void TaskFromRecord(TCalendarTask& task, const tolmeca::TaskRecord& record, int scaleMinutes);
 
 } // namespace tolmeca
