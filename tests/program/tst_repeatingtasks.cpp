@@ -60,9 +60,12 @@ TPlannerOptions WholeWeek()
     return options;
 }
 
-QString Line(const QDateTime& start, const QString& description)
+// "Wed 09:00 Stand-up", with the length when it is not the usual hour.
+QString Line(const QDateTime& start, const QDateTime& finish, const QString& description)
 {
-    return QLocale(QLocale::English).toString(start.toLocalTime(), QStringLiteral("ddd HH:mm ")) + description;
+    const qint64 minutes = start.secsTo(finish) / 60;
+    return QLocale(QLocale::English).toString(start.toLocalTime(), QStringLiteral("ddd HH:mm ")) + description
+           + (minutes == 60 ? QString() : QStringLiteral(" (%1 min)").arg(minutes));
 }
 
 // The occurrences of the week from `monday` as stored: "Wed 09:00 Stand-up".
@@ -70,7 +73,7 @@ QStringList StoredWeek(const CalendarStore& store, const QDate& monday)
 {
     QStringList week;
     for (const TaskRecord& occurrence : store.occurrences(monday.startOfDay(), monday.addDays(7).startOfDay()))
-        week << Line(occurrence.start, occurrence.description);
+        week << Line(occurrence.start, occurrence.finish, occurrence.description);
     return week;
 }
 
@@ -80,9 +83,9 @@ QStringList ShownWeek(TPlanner* planner, const QDate& monday)
     QStringList week;
     for (const auto& item : planner->Items().List()) {
         const auto* task = static_cast<const TKaTaskObject*>(item->Task.get());
-        const QDateTime start = ToQDateTime(task->Start);
+        const QDateTime start = task->Stored.Start.toLocalTime();
         if (start.date() >= monday && start.date() < monday.addDays(7))
-            week << Line(start, task->Description);
+            week << Line(start, task->Stored.End, task->Description);
     }
     week.sort();
     return week;
@@ -235,6 +238,15 @@ void RepeatingTasksTest::changeToOneOccurrenceAsksWhichOnes_data()
     QTest::newRow("Alt+Down, all") << "move" << all << QStringList{QStringLiteral("Mon 09:15 Stand-up"), wedLater, friLater}
                                    << QStringList{QStringLiteral("Mon 09:15 Stand-up"), wedLater, friLater};
     QTest::newRow("Alt+Down, called off") << "move" << QString() << unchanged << unchanged;
+    QTest::newRow("Alt+Shift+Down, all")
+        << "longer" << all << QStringList{"Mon 09:00 Stand-up (75 min)", "Wed 09:00 Stand-up (75 min)", "Fri 09:00 Stand-up (75 min)"}
+        << QStringList{"Mon 09:00 Stand-up (75 min)", "Wed 09:00 Stand-up (75 min)", "Fri 09:00 Stand-up (75 min)"};
+    QTest::newRow("dragged to Thursday, only this one") << "drag" << one << QStringList{mon, QStringLiteral("Thu 09:00 Stand-up"), fri}
+                                                       << unchanged;
+    // The rule's days move along: Tuesday, Thursday and Saturday from then on.
+    QTest::newRow("dragged to Thursday, all")
+        << "drag" << all << QStringList{"Tue 09:00 Stand-up", "Thu 09:00 Stand-up", "Sat 09:00 Stand-up"}
+        << QStringList{"Tue 09:00 Stand-up", "Thu 09:00 Stand-up", "Sat 09:00 Stand-up"};
 
     QTest::newRow("delete, only this one") << "delete" << one << QStringList{mon, fri} << unchanged;
     QTest::newRow("delete, this and following") << "delete" << following << QStringList{mon} << QStringList();
@@ -290,10 +302,21 @@ void RepeatingTasksTest::changeToOneOccurrenceAsksWhichOnes()
         OpenContextMenu(box, box->rect().center());
         QVERIFY(ChooseFromPopup(QStringLiteral("Update...")));
         QVERIFY(edited);
-    } else if (change == u"move") {
+    } else if (change == u"move" || change == u"longer") {
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         answerQuestion();
-        QTest::keyClick(Weekly(), Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(Weekly(), Qt::Key_Down, change == u"move" ? Qt::AltModifier : Qt::AltModifier | Qt::ShiftModifier);
+    } else if (change == u"drag") {
+        // Held by its middle, the box goes a day on, to Thursday at the same time.
+        const QPoint press(box->width() / 2, 8);
+        const TCellCoord from = Weekly()->TimeToCell(FromQDateTime(QDateTime(monday.addDays(2), QTime(9, 0))));
+        const TCellCoord to = Weekly()->TimeToCell(FromQDateTime(QDateTime(monday.addDays(3), QTime(9, 0))));
+        const QPoint target = box->mapTo(Weekly()->viewport(), press) + Weekly()->CellRect(to.Col, to.Row).topLeft()
+                              - Weekly()->CellRect(from.Col, from.Row).topLeft();
+        QTest::mousePress(box, Qt::LeftButton, {}, press);
+        QTest::mouseMove(box, box->mapFrom(Weekly()->viewport(), target));
+        answerQuestion();
+        QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFrom(Weekly()->viewport(), target));
     } else {
         answerQuestion();
         OpenContextMenu(box, box->rect().center());
