@@ -153,7 +153,7 @@ void TMainForm::AttachSettings(QSettings* settings)
         m_calendar->Reload();
 }
 
-void TMainForm::ShowTask(const QString& uid)
+void TMainForm::ShowTask(const QString& uid, const QDateTime& at)
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -166,7 +166,7 @@ void TMainForm::ShowTask(const QString& uid)
         record = m_calendar->Store().find(uid);
     if (!record)
         return;
-    const TDateTime start = FromQDateTime(record->start);
+    const TDateTime start = FromQDateTime(at.isValid() ? at : record->start);
     TPlanner* shown = ShownPlanner();
     if (SelectTaskIn(shown, uid, start) || shown == m_ui->DailyPlanner)
         return;
@@ -187,7 +187,8 @@ bool TMainForm::SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime st
         planner->SetTopRow(planner->TimeToCell(DateOf(start) + EncodeTime(hour, 0, 0, 0)).Row);
     }
     for (const auto& item : planner->Items().List()) {
-        if (static_cast<const TKaTaskObject*>(item->Task.get())->Uid != uid || item->Points.empty())
+        // Of a repeating task, the occurrence that starts there.
+        if (static_cast<const TKaTaskObject*>(item->Task.get())->Uid != uid || item->Task->Start.Value() != start || item->Points.empty())
             continue;
         // Selected as a click on its box selects it, status bar and all.
         TPointControl* box = item->Points.front();

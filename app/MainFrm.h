@@ -46,7 +46,7 @@ public:
 
     // Brings the window up with the stored task selected: on the page shown
     // when that page can show its day, else on the daily planner.
-    void ShowTask(const QString& uid);
+    void ShowTask(const QString& uid, const QDateTime& start = {});
 
     void Close1Click();
     void ToolButton1Click();

@@ -45,7 +45,12 @@ TReminders::TReminders(TCalendar& calendar, TMainForm& window, Clock clock, cons
         m_notifications->setImage(ImageOf(QApplication::windowIcon()));
     connect(m_scheduler.get(), &ReminderScheduler::remind, this, [this](const Reminder& reminder) {
         CloseOwn(reminder.uid);
+        m_remindedStart.insert(reminder.uid, reminder.start);
         m_notifications->show(reminder);
+    });
+    connect(m_scheduler.get(), &ReminderScheduler::missed, this, [this](const QList<Reminder>& missed) {
+        for (const Reminder& reminder : missed)
+            m_remindedStart.insert(reminder.uid, reminder.start);
     });
     connect(m_scheduler.get(), &ReminderScheduler::missed, m_notifications.get(), &DesktopNotifications::showMissed);
     connect(m_scheduler.get(), &ReminderScheduler::failed, this, [](const QString& message) { ShowErrorLater(message); });
@@ -108,7 +113,7 @@ void TReminders::Act(const QString& uid, ReminderAction action)
         case ReminderAction::Complete:
             CloseOwn(uid);
             m_notifications->withdraw(uid);
-            m_calendar.SetState(uid, tolmeca::StateComplete);
+            m_calendar.SetState(uid, tolmeca::StateComplete, m_remindedStart.value(uid));
             break;
         case ReminderAction::Snooze:
             CloseOwn(uid);
@@ -116,7 +121,7 @@ void TReminders::Act(const QString& uid, ReminderAction action)
             m_scheduler->snooze(uid);
             break;
         case ReminderAction::Open:
-            m_window.ShowTask(uid);
+            m_window.ShowTask(uid, m_remindedStart.value(uid));
             break;
         }
     });

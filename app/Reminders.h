@@ -4,6 +4,8 @@
 #include "ReminderScheduler.h"
 
 #include <QDBusConnection>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -51,6 +53,9 @@ private:
     std::unique_ptr<ReminderScheduler> m_scheduler;
     std::unique_ptr<DesktopNotifications> m_notifications;
     QList<QPointer<TReminderWindow>> m_windows;
+    // The start of the occurrence each task's last reminder was for: what
+    // Complete and Open act on, when the task repeats.
+    QHash<QString, QDateTime> m_remindedStart;
 };
 
 } // namespace tolmeca

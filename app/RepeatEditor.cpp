@@ -165,7 +165,21 @@ void TRepeatEditor::Load(const QString& rule, const QDateTime& start)
 
 void TRepeatEditor::SetStartDate(const QDate& date)
 {
+    const QDate old = m_start.date();
     m_start.setDate(date);
+    // Days still as the old start gave them follow the new one.
+    m_loading = true;
+    bool onlyOldDay = true;
+    for (int i = 0; i < 7; ++i)
+        onlyOldDay = onlyOldDay && DayChks[std::size_t(i)]->isChecked() == (i == old.dayOfWeek() - 1);
+    if (onlyOldDay)
+        for (int i = 0; i < 7; ++i)
+            DayChks[std::size_t(i)]->setChecked(i == date.dayOfWeek() - 1);
+    if (NthCbx->currentIndex() == std::min(4, (old.day() - 1) / 7) && WeekdayCbx->currentIndex() == old.dayOfWeek() - 1) {
+        NthCbx->setCurrentIndex(std::min(4, (date.day() - 1) / 7));
+        WeekdayCbx->setCurrentIndex(date.dayOfWeek() - 1);
+    }
+    m_loading = false;
     UpdateControls();
 }
 
@@ -243,9 +257,12 @@ bool TRepeatEditor::Show(const QString& rule)
         if (!until.isValid())
             return false;
         // A UTC UNTIL names the last instant; the page shows its local day.
-        const QDateTime instant = value("UNTIL").endsWith(u'Z')
-                                      ? QDateTime::fromString(value("UNTIL"), QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLocalTime()
-                                      : QDateTime(until, QTime(0, 0));
+        QDateTime instant(until, QTime(0, 0));
+        if (value("UNTIL").endsWith(u'Z')) {
+            instant = QDateTime::fromString(value("UNTIL"), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            instant.setTimeSpec(Qt::UTC);
+            instant = instant.toLocalTime();
+        }
         UntilRbt->setChecked(true);
         UntilEdit->setDate(instant.isValid() ? instant.date() : until);
     }

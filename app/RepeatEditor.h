@@ -30,6 +30,7 @@ public:
     // `rule` is an RRULE value, empty for none; `start` the task's start,
     // which the defaults and the next dates follow.
     void Load(const QString& rule, const QDateTime& start);
+    // A new start date; the days and weekday chosen as the old one gave them follow it.
     void SetStartDate(const QDate& date);
     // The rule as chosen; the loaded one, untouched, while nothing was changed.
     QString Rule() const;

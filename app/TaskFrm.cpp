@@ -247,6 +247,8 @@ bool EditTask(TKaTaskObject& task, bool* removedElsewhere)
     const bool result = form->exec() == QDialog::Accepted;
     if (result)
         form->SaveTask(task);
+    // The dialog said so: the change that brings the task back need not.
+    task.RemovalTold = result && form->RemovedElsewhere();
     if (removedElsewhere)
         *removedElsewhere = form->RemovedElsewhere();
     return result;

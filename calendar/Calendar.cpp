@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace tolmeca {
 
@@ -80,7 +81,13 @@ std::optional<tolmeca::TaskRecord> FirstShown(const tolmeca::TaskRecord& stored)
 std::optional<tolmeca::TaskRecord> StoredOccurrence(const tolmeca::CalendarStore& store, const QString& uid, const QDateTime& occurrence)
 {
     const std::optional<tolmeca::TaskRecord> task = store.find(uid);
-    return task ? tolmeca::occurrenceAt(task->component, occurrence) : std::nullopt;
+    if (!task)
+        return std::nullopt;
+    if (std::optional<tolmeca::TaskRecord> found = tolmeca::occurrenceAt(task->component, occurrence))
+        return found;
+    // A task that started or stopped repeating meanwhile is still there.
+    const bool repeats = !tolmeca::occurrenceAt(task->component, {});
+    return repeats != occurrence.isValid() ? FirstShown(*task) : std::nullopt;
 }
 
 } // namespace
@@ -116,9 +123,11 @@ void TCalendar::ShowDays(TPlanner* planner, TUpdatePlannerMode mode)
     if (view->From.isValid() && ToQDateTime(DateOf(first)) >= view->From && ToQDateTime(DateOf(last) + 1) <= view->To)
         return;
     const auto [from, to] = HeldDays(first, last);
+    // Read first: a failed read leaves the days as not held, to be read again.
+    const std::vector<tolmeca::TaskRecord> records = m_store->occurrences(from, to);
     view->From = from;
     view->To = to;
-    Match(*view, m_store->occurrences(from, to), false);
+    Match(*view, records, false);
 }
 
 void TCalendar::Reload()
@@ -312,8 +321,21 @@ void TCalendar::Add(TCalendarTask& task)
 bool TCalendar::Update(TCalendarTask& task)
 {
     const tolmeca::TaskRecord change = TaskToRecord(task, ScaleOf(task.View));
-    if (task.Occurrence.isValid())
-        return ChangeOccurrences(task, QStringLiteral("Update"), change);
+    if (task.Occurrence.isValid()) {
+        try {
+            return ChangeOccurrences(task, QStringLiteral("Update"), change);
+        } catch (...) {
+            QString message = ErrorMessage(std::current_exception());
+            try {
+                if (const std::optional<tolmeca::TaskRecord> kept = StoredOccurrence(*m_store, task.Uid, task.Occurrence))
+                    TaskFromRecord(task, *kept, ScaleOf(task.View));
+            } catch (...) {
+                message += QStringLiteral("\n") + ErrorMessage(std::current_exception());
+            }
+            ShowErrorLater(message);
+            return false;
+        }
+    }
     tolmeca::BasedWrite written;
     try {
         written = m_store->update(change, task.StoredText);
@@ -330,8 +352,7 @@ bool TCalendar::Update(TCalendarTask& task)
         ShowErrorLater(message);
         return true;
     }
-    // The dialog told of a removal while it was open.
-    ShowWritten(task, QStringLiteral("Update"), written, true);
+    ShowWritten(task, QStringLiteral("Update"), written, std::exchange(task.RemovalTold, false));
     return true;
 }
 
@@ -351,16 +372,25 @@ bool TCalendar::ChangeOccurrences(TCalendarTask& task, const QString& verb, cons
     const tolmeca::SeriesWrite written = m_store->changeOccurrences(change, task.StoredText, *scope);
     // The copy shows the occurrence where the change put it, in whichever series holds it now.
     const std::optional<tolmeca::TaskRecord>& holder = written.following ? written.following : written.stored;
-    // A series that no longer repeats is a single task again, wherever it starts.
+    // Found by its place in the series where that is known: another
+    // occurrence may start where this one went.
     std::optional<tolmeca::TaskRecord> moved;
     if (holder) {
+        // A series that no longer repeats is a single task again, wherever it starts.
         moved = tolmeca::occurrenceAt(holder->component, {});
+        if (!moved && *scope == tolmeca::SeriesScope::ThisOne)
+            moved = tolmeca::occurrenceAt(holder->component, task.Occurrence);
+        if (!moved && written.following)
+            moved = tolmeca::occurrenceAt(holder->component, holder->start);
         if (!moved)
             moved = OccurrenceStartingAt(holder->component, change.start);
     }
     if (written.following)
         ShowTask(task.Uid, written.stored, &task);
     ShowTask(holder ? holder->uid : task.Uid, holder, &task, moved);
+    if (written.recreated)
+        ShowMessageLater(QStringLiteral("'%1' was deleted elsewhere (by a sync) while you changed it here. Your change brought it back.")
+                             .arg(change.description));
     std::vector<tolmeca::TaskRecord> after = RecordsOf(written.stored);
     if (written.following)
         after.push_back(*written.following);
@@ -393,13 +423,14 @@ std::optional<tolmeca::TaskRecord> TCalendar::Reminded(const QString& uid) const
     return std::nullopt;
 }
 
-void TCalendar::SetState(const QString& uid, std::uint8_t state)
+void TCalendar::SetState(const QString& uid, std::uint8_t state, const QDateTime& at)
 {
     const std::optional<tolmeca::TaskRecord> before = m_store->find(uid);
     if (!before)
         return;
-    if (const std::optional<tolmeca::TaskRecord> occurrence = Reminded(uid); occurrence && occurrence->occurrence.isValid()) {
-        if (occurrence->state == state)
+    if (!tolmeca::occurrenceAt(before->component, {})) {
+        const std::optional<tolmeca::TaskRecord> occurrence = at.isValid() ? OccurrenceStartingAt(before->component, at) : Reminded(uid);
+        if (!occurrence || occurrence->state == state)
             return;
         tolmeca::TaskRecord change = *occurrence;
         change.state = state;
@@ -432,7 +463,10 @@ bool TCalendar::Remove(TCalendarTask& task)
         const tolmeca::SeriesWrite written = m_store->removeOccurrences(task.Uid, task.Occurrence, task.StoredText, *scope);
         // The planner takes its own copy out once this returns.
         ShowTask(task.Uid, written.stored, &task);
-        Stored(QStringLiteral("Delete"), task.Description, RecordsOf(written.replaced), RecordsOf(written.stored));
+        if (written.replaced)
+            Stored(QStringLiteral("Delete"), task.Description, RecordsOf(written.replaced), RecordsOf(written.stored));
+        else
+            Changed();
         return true;
     }
     const std::optional<tolmeca::TaskRecord> before = m_store->find(task.Uid);

@@ -82,8 +82,9 @@ public:
 
     // Stores the task's new state and shows it in every planner; a task no
     // longer stored is left alone. Of a series, the state is that of the
-    // occurrence whose reminders come now.
-    void SetState(const QString& uid, std::uint8_t state);
+    // occurrence that starts `at`, or without it of the one whose reminders
+    // come now; never of the whole series.
+    void SetState(const QString& uid, std::uint8_t state, const QDateTime& at = {});
     // The task as its reminders stand for: of a series, the occurrence that
     // reminds next; none when the task has no reminders to come.
     std::optional<tolmeca::TaskRecord> Reminded(const QString& uid) const;

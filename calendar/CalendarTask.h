@@ -67,6 +67,9 @@ public:
     // Set while a dialog edits this copy: told when a sync stored another
     // version of the task, or removed it, meanwhile.
     std::function<void(bool removed)> OnChangedElsewhere;
+    // Set by whoever told the user, while editing, that the task was removed
+    // elsewhere, so that the change that brings it back is not told again.
+    bool RemovalTold = false;
 };
 
 // Everything a task's details hold, from one task onto another; the times,

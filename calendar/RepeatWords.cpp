@@ -117,8 +117,13 @@ QString RepeatWords(const QString& rule, const QDateTime& start)
     words = QStringLiteral("repeats ") + words;
     if (!count.isEmpty())
         words += count == u"1" ? QStringLiteral(", once") : QStringLiteral(", %1 times").arg(count);
-    else if (until.size() >= 8)
-        words += QStringLiteral(", until ") + english.toString(QDate::fromString(until.left(8), QStringLiteral("yyyyMMdd")), QStringLiteral("d MMMM yyyy"));
+    else if (until.size() >= 8) {
+        // A UTC UNTIL names an instant, whose day is the local one.
+        QDateTime utc = QDateTime::fromString(until.toUpper(), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        utc.setTimeSpec(Qt::UTC);
+        const QDate last = utc.isValid() ? utc.toLocalTime().date() : QDate::fromString(until.left(8), QStringLiteral("yyyyMMdd"));
+        words += QStringLiteral(", until ") + english.toString(last, QStringLiteral("d MMMM yyyy"));
+    }
     return words;
 }
 

@@ -264,13 +264,16 @@ namespace {
 // where it is gone, and writes what comes of it.
 template <typename Edit>
 SeriesWrite writeSeriesEdit(QSqlDatabase& db, const QString& uid, const QString& basedOn, const QDateTime& now,
-                            const QString& action, Edit&& edit)
+                            const QString& action, bool bringBack, Edit&& edit)
 {
     QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
     const std::optional<QString> currentText = storedText(current, uid, action);
     if (!currentText && basedOn.isEmpty())
         throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, uid));
     SeriesWrite result;
+    if (!currentText && !bringBack)
+        return result;
+    result.recreated = !currentText;
     if (currentText)
         result.replaced = readTask(*currentText);
     const SeriesEdit edited = edit(currentText ? *currentText : basedOn);
@@ -297,7 +300,7 @@ SeriesWrite CalendarStore::changeOccurrences(const TaskRecord& change, const QSt
     write(action, [&] {
         QSqlDatabase db = database();
         const QDateTime now = m_now();
-        result = writeSeriesEdit(db, change.uid, basedOn, now, action, [&](const QString& text) {
+        result = writeSeriesEdit(db, change.uid, basedOn, now, action, true, [&](const QString& text) {
             // The occurrence as the user saw it; the series may have moved on since.
             std::optional<TaskRecord> read = basedOn.isEmpty() ? std::nullopt : occurrenceAt(basedOn, change.occurrence);
             if (!read)
@@ -317,7 +320,8 @@ SeriesWrite CalendarStore::removeOccurrences(const QString& uid, const QDateTime
     write(action, [&] {
         QSqlDatabase db = database();
         const QDateTime now = m_now();
-        result = writeSeriesEdit(db, uid, basedOn, now, action,
+        // Occurrences of a series removed meanwhile are gone with it already.
+        result = writeSeriesEdit(db, uid, basedOn, now, action, false,
                                  [&](const QString& text) { return tolmeca::removeOccurrences(text, occurrence, scope, now); });
     });
     return result;
@@ -586,9 +590,12 @@ std::vector<PendingReminder> CalendarStore::pendingReminders() const
         // A series reminds through its occurrences one after the other: the
         // state is the series', and the first occurrence with a reminder to
         // come is the one pending.
-        for (TaskRecord& occurrence : occurrencesIn(component, state.handledUntil, state.handledUntil.addDays(ReminderLookAheadDays))) {
-            if (nextReminder(occurrence, state)) {
-                pending.push_back({std::move(occurrence), state});
+        // Looked for near first: a dense series would give thousands of occurrences a year.
+        for (const int days : {2, 35, ReminderLookAheadDays}) {
+            const std::vector<TaskRecord> near = occurrencesIn(component, state.handledUntil, state.handledUntil.addDays(days));
+            const auto first = std::find_if(near.begin(), near.end(), [&state](const TaskRecord& o) { return nextReminder(o, state).has_value(); });
+            if (first != near.end()) {
+                pending.push_back({*first, state});
                 break;
             }
         }

@@ -35,6 +35,7 @@ struct SeriesWrite
     std::optional<TaskRecord> replaced;  // the series as it was stored
     std::optional<TaskRecord> stored;    // the series now; none when no occurrence was left
     std::optional<TaskRecord> following; // the new series that a change to this and the following started
+    bool recreated = false;              // the series was removed meanwhile, and the change brought it back
 };
 
 struct RestoreReport
@@ -85,7 +86,8 @@ public:
     // the occurrence named by its `occurrence`, as the user left it, read from
     // the series stored as `basedOn`. The change goes onto the series as
     // stored now, so what a sync stored meanwhile stays; a series removed
-    // meanwhile comes back with it.
+    // meanwhile comes back with it. Removing occurrences of a series removed
+    // meanwhile changes nothing.
     SeriesWrite changeOccurrences(const TaskRecord& change, const QString& basedOn, SeriesScope scope);
     SeriesWrite removeOccurrences(const QString& uid, const QDateTime& occurrence, const QString& basedOn, SeriesScope scope);
     // An undo or a redo, in one transaction: the tasks with these UIDs become

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -212,6 +213,30 @@ icaltimezone* propertyZone(icalproperty* property, icalcomponent* calendar)
     icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
     const char* id = tzid ? icalparameter_get_tzid(tzid) : nullptr;
     return id ? findZone(id, calendar, nullptr) : nullptr;
+}
+
+bool ruleCanBeFollowed(const icalrecurrencetype& rule)
+{
+    const auto given = [](const short* values) { return values[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+    if (given(rule.by_month_day)) {
+        int longest = 0;
+        for (int month = 1; month <= 12; ++month) {
+            bool chosen = !given(rule.by_month);
+            for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                chosen = chosen || rule.by_month[i] == month;
+            if (chosen)
+                longest = std::max(longest, month == 2 ? 29 : month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31);
+        }
+        bool someDay = false;
+        for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            someDay = someDay || (rule.by_month_day[i] != 0 && std::abs(rule.by_month_day[i]) <= longest);
+        if (!someDay)
+            return false;
+    }
+    const bool dateFilters = given(rule.by_month) || given(rule.by_month_day) || given(rule.by_year_day) || given(rule.by_week_no);
+    if ((rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE) && dateFilters)
+        return false;
+    return !(rule.freq == ICAL_SECONDLY_RECURRENCE && given(rule.by_day));
 }
 
 QString systemZoneId()

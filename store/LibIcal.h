@@ -52,6 +52,12 @@ QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool
 // DATE values (and a TZID nobody knows, which reads as floating).
 icaltimezone* propertyZone(icalproperty* property, icalcomponent* calendar);
 
+// Whether libical can follow a repeat rule in bounded time. It walks every
+// second or minute until a date filter matches, and every day until year
+// 2582 for a day no month has (30 February): such rules are left out, and
+// the task shows at its first date.
+bool ruleCanBeFollowed(const icalrecurrencetype& rule);
+
 // The VTIMEZONE text for the system's zone, covering times from `from` on,
 // with TZID set to the zone's name; empty when libical does not know the
 // zone, in which case times are written in UTC.

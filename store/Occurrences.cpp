@@ -100,7 +100,7 @@ Series::Series(const QString& calendarText) : text(calendarText)
     for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p && isSeries;
          p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(p);
-        if (rule.freq == ICAL_NO_RECURRENCE)
+        if (rule.freq == ICAL_NO_RECURRENCE || !ruleCanBeFollowed(rule))
             continue;
         // Exporters write a timed series' UNTIL as a date too, which libical
         // ends at its first second; it means the whole day, on the series'
@@ -235,27 +235,46 @@ icaltimetype movedStart(const Series& series, const icalrecurrencetype& rule, co
 }
 
 // The starts the series' rule gives from `low` (inclusive) to `to`
-// (exclusive), at most `cap`; jumps to `low` where the rule lets it.
+// (exclusive), at most OccurrencesPerDayCap on any one day; jumps to `low`,
+// and past a day that is full, where the rule lets it.
 void ruleStarts(const Series& series, const icalrecurrencetype& rule, const QDateTime& low, const QDateTime& to,
-                std::size_t cap, std::vector<QDateTime>& starts)
+                std::vector<QDateTime>& starts)
 {
-    const bool ahead = rule.count == 0 && low > series.start;
-    const bool moved = ahead && !series.allDay && repeatsWithinADay(rule);
-    IteratorPtr iterator(icalrecur_iterator_new(rule, moved ? movedStart(series, rule, low) : series.dtstart));
-    if (!iterator)
-        return;
-    if (ahead && !moved && !icalrecur_iterator_set_start(iterator.get(), series.seriesTime(low)))
-        iterator.reset(icalrecur_iterator_new(rule, series.dtstart));
-    const std::size_t before = starts.size();
-    for (int step = 0; iterator && step < RuleStepCap && starts.size() - before < cap; ++step) {
+    const bool withinADay = !series.allDay && repeatsWithinADay(rule);
+    const auto from = [&](const QDateTime& at) {
+        const bool ahead = rule.count == 0 && at > series.start;
+        IteratorPtr iterator(icalrecur_iterator_new(rule, ahead && withinADay ? movedStart(series, rule, at) : series.dtstart));
+        if (iterator && ahead && !withinADay && !icalrecur_iterator_set_start(iterator.get(), series.seriesTime(at)))
+            iterator.reset(icalrecur_iterator_new(rule, series.dtstart));
+        return iterator;
+    };
+    IteratorPtr iterator = from(low);
+    QDateTime floor = low; // a jump may start a little early
+    QDate day;
+    int onDay = 0;
+    for (int step = 0; iterator && step < RuleStepCap; ++step) {
         const icaltimetype t = icalrecur_iterator_next(iterator.get());
         if (icaltime_is_null_time(t))
             break;
         const QDateTime at = series.moment(t);
         if (at >= to)
             break;
-        if (at >= low)
-            starts.push_back(at);
+        if (at < floor)
+            continue;
+        if (const QDate date = at.toLocalTime().date(); date != day) {
+            day = date;
+            onDay = 0;
+        }
+        if (onDay == OccurrencesPerDayCap) {
+            // The rest of a full day is left out; a rule that can jump goes on from the next.
+            if (rule.count == 0 && withinADay) {
+                floor = QDateTime(day.addDays(1), QTime(0, 0));
+                iterator = from(floor);
+            }
+            continue;
+        }
+        ++onDay;
+        starts.push_back(at);
     }
 }
 
@@ -278,8 +297,6 @@ std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTi
             return {series.series};
         return {};
     }
-    const qint64 days = std::max<qint64>(1, (from.secsTo(to) + 86399) / 86400);
-    const std::size_t cap = std::size_t(std::min<qint64>(days * OccurrencesPerDayCap, RuleStepCap));
     // An occurrence that starts before the range may still reach into it.
     const QDateTime low = series.allDay ? QDateTime(from.toLocalTime().date().addDays(-series.lengthDays), QTime(0, 0))
                                         : from.addSecs(-series.length);
@@ -293,7 +310,7 @@ std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTi
     if (series.start >= low && series.start < to)
         starts.push_back(series.start);
     for (const icalrecurrencetype& rule : series.rules)
-        ruleStarts(series, rule, low, to, cap, starts);
+        ruleStarts(series, rule, low, to, starts);
     std::vector<Start> found;
     for (const QDateTime& at : starts)
         found.push_back({at, QDateTime()});
@@ -306,8 +323,6 @@ std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTi
 
     std::vector<TaskRecord> occurrences;
     for (const Start& start : found) {
-        if (occurrences.size() >= cap)
-            break;
         if (series.excluded(start.at) || series.overrideOf(start.at))
             continue;
         const QDateTime finish = start.finish.isValid() ? start.finish : series.finishOf(start.at);
@@ -392,7 +407,7 @@ std::optional<TaskRecord> occurrenceAt(const QString& calendarText, const QDateT
     if (series.start == id)
         starts.push_back(id);
     for (const icalrecurrencetype& rule : series.rules)
-        ruleStarts(series, rule, id, id.addSecs(1), 1, starts);
+        ruleStarts(series, rule, id, id.addSecs(1), starts);
     if (std::find(starts.begin(), starts.end(), id) == starts.end())
         return std::nullopt;
     return occurrenceRecord(series, id, id, finish);

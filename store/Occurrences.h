@@ -10,8 +10,9 @@
 namespace tolmeca {
 
 // Bounds that keep a rule from elsewhere from hanging the program: a series
-// yields at most this many occurrences for each day asked for (a rule every
-// second shows its first ones of the range, not all 86,400)...
+// yields at most this many occurrences on any one day (a rule every second
+// shows the first ones of each day, not all 86,400), rules libical cannot
+// follow in bounded time are left out (see ruleCanBeFollowed)...
 inline constexpr int OccurrencesPerDayCap = 100;
 // ...and a series whose occurrences must be counted from its start (a rule
 // with COUNT) is followed for at most this many of them; it shows none that

@@ -422,8 +422,13 @@ QString movedUntil(const QString& until, const Calendar& calendar, const Move& m
 // every weekly rule (BYDAY=MO), and a rule that kept it would move DTSTART
 // alone. A day of the month moves where it stays a day of every month's
 // first 31.
-QString ruleDaysMoved(const QString& rule, qint64 days)
+QString ruleDaysMoved(const QString& rule, qint64 days, const QDate& newStart)
 {
+    // "2MO" or "-1FR" counts weeks in the month: from the new start, as it is
+    // there, the second or the last.
+    const auto ordinal = [&newStart](int old) {
+        return old > 0 ? (newStart.day() - 1) / 7 + 1 : -((newStart.daysInMonth() - newStart.day()) / 7 + 1);
+    };
     static const QStringList weekdays{QStringLiteral("MO"), QStringLiteral("TU"), QStringLiteral("WE"), QStringLiteral("TH"),
                                       QStringLiteral("FR"), QStringLiteral("SA"), QStringLiteral("SU")};
     QStringList parts = rule.split(u';', Qt::SkipEmptyParts);
@@ -433,9 +438,14 @@ QString ruleDaysMoved(const QString& rule, qint64 days)
         if (name == u"BYDAY") {
             for (QString& value : values) {
                 const qsizetype index = weekdays.indexOf(value.right(2).toUpper());
-                if (index >= 0)
-                    value = value.left(value.size() - 2) + weekdays[int(((index + days) % 7 + 7) % 7)];
+                if (index < 0)
+                    continue;
+                const int old = value.left(value.size() - 2).toInt();
+                const QString nth = old == 0 ? QString() : QString::number(ordinal(old));
+                value = nth + weekdays[int(((index + days) % 7 + 7) % 7)];
             }
+        } else if (name == u"BYMONTHDAY" && values.size() == 1 && values.front().toInt() > 0) {
+            values = {QString::number(newStart.day())};
         } else if (name == u"BYMONTHDAY") {
             QStringList moved;
             for (const QString& value : values) {
@@ -446,6 +456,8 @@ QString ruleDaysMoved(const QString& rule, qint64 days)
             if (moved.size() != values.size())
                 continue;
             values = moved;
+        } else if (name == u"BYMONTH" && values.size() == 1) {
+            values = {QString::number(newStart.month())};
         } else {
             continue;
         }
@@ -476,13 +488,11 @@ void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, co
     const bool allDay = calendar.form.kind == TimeForm::Kind::Date;
     const bool lengthKept = read.start.secsTo(read.finish) == change.start.secsTo(change.finish);
     TaskRecord moved = withChangedFields(master, read, change);
-    // A new repeat is the series' own; with none left, nothing else repeats either.
+    // The old rule's exceptions and overrides name occurrences a new one may not have.
     if (read.rule != change.rule) {
         moved.rule = change.rule;
-        if (change.rule.isEmpty()) {
-            calendar.moveExceptions([](const QDateTime&) { return false; }, move);
-            calendar.removeOverrides([](std::size_t, const QDateTime&) { return true; });
-        }
+        calendar.moveExceptions([](const QDateTime&) { return false; }, move);
+        calendar.removeOverrides([](std::size_t, const QDateTime&) { return true; });
     }
     if (allDay) {
         const qint64 days = lengthKept ? master.start.daysTo(master.finish) : change.start.daysTo(change.finish);
@@ -495,7 +505,7 @@ void moveSeries(Calendar& calendar, const Move& move, const TaskRecord& read, co
     if (!move.isNone()) {
         calendar.moveExceptions([](const QDateTime&) { return true; }, move);
         setRules(calendar.masterEvent(), [&](const QString& rule) {
-            const QString days = move.days == 0 ? rule : ruleDaysMoved(rule, move.days);
+            const QString days = move.days == 0 ? rule : ruleDaysMoved(rule, move.days, QDate::fromString(calendar.valueOf(moved.start).left(8), QStringLiteral("yyyyMMdd")));
             const QString until = partOf(days, QStringLiteral("UNTIL"));
             if (until.isEmpty())
                 return days;

@@ -277,6 +277,32 @@ void writeReminder(IcsComponent& event, const TaskRecord& task)
     event.children.push_back(std::move(alarm));
 }
 
+// A rule's UTC UNTIL, as a date for a DTSTART that is a date and as local
+// time for a floating one: the form must be the start's.
+QString untilInFormOf(const QString& rule, const IcsProperty* dtstart)
+{
+    if (!dtstart)
+        return rule;
+    const QString start = dtstart->value().trimmed();
+    const bool date = dtstart->parameter(QStringLiteral("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0 || start.size() == 8;
+    const bool floating = !date && !start.endsWith(u'Z', Qt::CaseInsensitive) && dtstart->parameter(QStringLiteral("TZID")).isEmpty();
+    QStringList parts = rule.split(u';', Qt::SkipEmptyParts);
+    for (QString& part : parts) {
+        if (!part.startsWith(u"UNTIL=", Qt::CaseInsensitive) || !part.endsWith(u'Z', Qt::CaseInsensitive))
+            continue;
+        QDateTime until = QDateTime::fromString(part.mid(6).toUpper(), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        until.setTimeSpec(Qt::UTC);
+        until = until.toLocalTime();
+        if (!until.isValid())
+            continue;
+        if (date)
+            part = QStringLiteral("UNTIL=") + until.date().toString(QStringLiteral("yyyyMMdd"));
+        else if (floating)
+            part = QStringLiteral("UNTIL=") + until.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    }
+    return parts.join(u';');
+}
+
 void writeType(IcsComponent& event, std::uint8_t type)
 {
     replaceLine(event, QStringLiteral("X-TOLMECA-TYPE"), TypeValues[type]);
@@ -309,6 +335,10 @@ EventFacts readEventFacts(icalcomponent* event, icalcomponent* calendar)
     for (icalproperty* error = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); error;
          error = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY))
         if (QString::fromUtf8(icalproperty_get_xlicerror(error)).contains(QLatin1String("RRULE property")))
+            facts.unreadableRule = true;
+    for (icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); rule;
+         rule = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY))
+        if (!ruleCanBeFollowed(icalproperty_get_rrule(rule)))
             facts.unreadableRule = true;
     facts.recurring = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
                       || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
@@ -396,7 +426,7 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     if (changed(&TaskRecord::rule)) {
         event.removeProperties(QStringLiteral("RRULE"));
         if (!task.rule.isEmpty()) {
-            event.properties.push_back(makeProperty(QStringLiteral("RRULE:") + task.rule));
+            event.properties.push_back(makeProperty(QStringLiteral("RRULE:") + untilInFormOf(task.rule, event.property(QStringLiteral("DTSTART")))));
         } else {
             // No longer repeating: what made and unmade its other occurrences goes too.
             event.removeProperties(QStringLiteral("RDATE"));

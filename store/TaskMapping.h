@@ -48,7 +48,7 @@ struct EventFacts
     int sequence = 0;
     QDateTime lastModified; // UTC; invalid when the event has none
     bool recurring = false;
-    bool unreadableRule = false; // an RRULE libical could not read, which leaves the task at its first date
+    bool unreadableRule = false; // an RRULE that cannot be read or followed, which leaves the task at its first date
     Mends mends; // what its reading put right
 };
 

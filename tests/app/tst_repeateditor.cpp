@@ -29,6 +29,7 @@ private slots:
     void choicesMakeRules_data();
     void choicesMakeRules();
     void ruleFromElsewhereStaysUntilReplaced();
+    void daysFollowTheStartDate();
 };
 
 void RepeatEditorTest::rulesLoadAsTheyAre_data()
@@ -148,6 +149,26 @@ void RepeatEditorTest::ruleFromElsewhereStaysUntilReplaced()
     // A rule the page can show has no entry for rules from elsewhere.
     editor.Load(QStringLiteral("FREQ=DAILY"), Start);
     QCOMPARE(editor.FrequencyCbx->count(), int(TRepeatEditor::Elsewhere));
+}
+
+// Days chosen as the start gave them follow a new start date; days the user
+// chose stay.
+void RepeatEditorTest::daysFollowTheStartDate()
+{
+    TRepeatEditor editor;
+    editor.Load({}, Start);
+    editor.FrequencyCbx->setCurrentIndex(TRepeatEditor::Weekly);
+    editor.SetStartDate(Start.date().addDays(2));
+    QCOMPARE(editor.Rule(), QStringLiteral("FREQ=WEEKLY;BYDAY=WE"));
+    editor.DayChks[4]->setChecked(true);
+    editor.SetStartDate(Start.date().addDays(1));
+    QCOMPARE(editor.Rule(), QStringLiteral("FREQ=WEEKLY;BYDAY=WE,FR"));
+
+    editor.Load({}, Start);
+    editor.FrequencyCbx->setCurrentIndex(TRepeatEditor::Monthly);
+    editor.ByWeekdayRbt->setChecked(true);
+    editor.SetStartDate(QDate(2026, 12, 23));
+    QCOMPARE(editor.Rule(), QStringLiteral("FREQ=MONTHLY;BYDAY=4WE"));
 }
 
 TOLMECA_TEST_MAIN(RepeatEditorTest)

@@ -248,6 +248,8 @@ void RemindersTest::completeMarksOneOccurrenceOfASeries()
     Reach("2025-05-05 09:00");
     QTRY_COMPARE(m_reminders->Windows().size(), 1);
     QCOMPARE(m_reminders->Windows().front()->BodyLabel->text(), QStringLiteral("Mon 5 May 9:00 \u2013 10:00"));
+    // Answered after that occurrence ended, the reminder still marks that one.
+    m_now = at("2025-05-05 11:00");
     QTest::mouseClick(m_reminders->Windows().front()->CompleteBtn, Qt::LeftButton);
     QTRY_COMPARE(m_reminders->Windows().size(), 0);
 

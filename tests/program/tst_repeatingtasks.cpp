@@ -241,6 +241,8 @@ void RepeatingTasksTest::changeToOneOccurrenceAsksWhichOnes_data()
     QTest::newRow("Alt+Shift+Down, all")
         << "longer" << all << QStringList{"Mon 09:00 Stand-up (75 min)", "Wed 09:00 Stand-up (75 min)", "Fri 09:00 Stand-up (75 min)"}
         << QStringList{"Mon 09:00 Stand-up (75 min)", "Wed 09:00 Stand-up (75 min)", "Fri 09:00 Stand-up (75 min)"};
+    // Onto Friday's own: two boxes that day, each its own occurrence.
+    QTest::newRow("dragged onto Friday's, only this one") << "drag2" << one << QStringList{mon, fri, fri} << unchanged;
     QTest::newRow("dragged to Thursday, only this one") << "drag" << one << QStringList{mon, QStringLiteral("Thu 09:00 Stand-up"), fri}
                                                        << unchanged;
     // The rule's days move along: Tuesday, Thursday and Saturday from then on.
@@ -306,11 +308,12 @@ void RepeatingTasksTest::changeToOneOccurrenceAsksWhichOnes()
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         answerQuestion();
         QTest::keyClick(Weekly(), Qt::Key_Down, change == u"move" ? Qt::AltModifier : Qt::AltModifier | Qt::ShiftModifier);
-    } else if (change == u"drag") {
-        // Held by its middle, the box goes a day on, to Thursday at the same time.
+    } else if (change.startsWith(u"drag")) {
+        // Held by its middle, the box goes a day or two on, at the same time.
         const QPoint press(box->width() / 2, 8);
+        const int days = change == u"drag2" ? 2 : 1;
         const TCellCoord from = Weekly()->TimeToCell(FromQDateTime(QDateTime(monday.addDays(2), QTime(9, 0))));
-        const TCellCoord to = Weekly()->TimeToCell(FromQDateTime(QDateTime(monday.addDays(3), QTime(9, 0))));
+        const TCellCoord to = Weekly()->TimeToCell(FromQDateTime(QDateTime(monday.addDays(2 + days), QTime(9, 0))));
         const QPoint target = box->mapTo(Weekly()->viewport(), press) + Weekly()->CellRect(to.Col, to.Row).topLeft()
                               - Weekly()->CellRect(from.Col, from.Row).topLeft();
         QTest::mousePress(box, Qt::LeftButton, {}, press);

@@ -523,10 +523,22 @@ void TestOccurrences::bounds_data()
                                                                                                      "RRULE:FREQ=SECONDLY\nSUMMARY:Tick\n")));
     QTest::newRow("every second, for a day")
         << everySecond << at("Europe/Berlin", "2024-05-02 00:00") << at("Europe/Berlin", "2024-05-03 00:00") << OccurrencesPerDayCap;
+    // The first ones of each of its seven days, in a process on Berlin time.
     QTest::newRow("every second, for a week")
         << everySecond << at("Europe/Berlin", "2024-05-02 00:00") << at("Europe/Berlin", "2024-05-09 00:00") << 7 * OccurrencesPerDayCap;
     QTest::newRow("every second, for an hour")
         << everySecond << at("Europe/Berlin", "2024-05-02 00:00") << at("Europe/Berlin", "2024-05-02 01:00") << OccurrencesPerDayCap;
+    // A filter libical would look for second by second until 2582.
+    QTest::newRow("every second in February, left out")
+        << ics(QString::fromLatin1(BerlinZone)
+               + vevent(QStringLiteral("feb@webcal.example"),
+                        QStringLiteral("DTSTART;TZID=Europe/Berlin:20240304T090000\nRRULE:FREQ=SECONDLY;BYMONTH=2\nSUMMARY:Tick\n")))
+        << at("Europe/Berlin", "2025-02-02 00:00") << at("Europe/Berlin", "2025-02-03 00:00") << 0;
+    QTest::newRow("every hour on 30 February, left out")
+        << ics(QString::fromLatin1(BerlinZone)
+               + vevent(QStringLiteral("never@webcal.example"),
+                        QStringLiteral("DTSTART;TZID=Europe/Berlin:20240304T090000\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\nSUMMARY:Tick\n")))
+        << at("Europe/Berlin", "2025-02-02 00:00") << at("Europe/Berlin", "2025-03-03 00:00") << 0;
     QTest::newRow("every second a billion times, asked ten years on")
         << berlinWeekly(QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")) << at("Europe/Berlin", "2034-03-06 00:00")
         << at("Europe/Berlin", "2034-03-07 00:00") << 0;
@@ -550,15 +562,16 @@ void TestOccurrences::bounds()
     QFETCH(QDateTime, to);
     QFETCH(int, expected);
 
+    useTimeZone("Europe/Berlin");
     QElapsedTimer timer;
     timer.start();
     const std::vector<TaskRecord> found = occurrencesIn(text, from, to);
     QVERIFY2(timer.elapsed() < HangGuardMs, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
     QCOMPARE(int(found.size()), expected);
-    // The first ones of the range, without gaps.
+    // The first ones of each day, without gaps.
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (found.size() > 1)
-            QCOMPARE(found[i].start, from.addSecs(qint64(i)));
+            QCOMPARE(found[i].start, from.addDays(qint64(i) / OccurrencesPerDayCap).addSecs(qint64(i) % OccurrencesPerDayCap));
         QVERIFY(found[i].start < to);
     }
 }

@@ -367,6 +367,11 @@ private slots:
     void all_data();
     void all();
     void removeAll();
+    void allMovesTheRulesCountedDays_data();
+    void allMovesTheRulesCountedDays();
+    void newRuleDropsTheOldExceptions();
+    void newRuleEndsInTheStartsForm_data();
+    void newRuleEndsInTheStartsForm();
     void notAnOccurrence();
     void storeEditsTheSeriesAsStoredNow_data();
     void storeEditsTheSeriesAsStoredNow();
@@ -901,6 +906,93 @@ void TestSeriesEdits::removeAll()
     QVERIFY(edit.following.isEmpty());
 }
 
+void TestSeriesEdits::allMovesTheRulesCountedDays_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("id");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("rule");
+
+    // The second Monday of each month from March, moved a week on: the third.
+    QTest::newRow("the second Monday a week later")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=MONTHLY;BYDAY=2MO;COUNT=4"), {}, {}, QStringLiteral("20240311T090000"),
+                        QStringLiteral("20240311T100000"))
+        << at("Europe/Berlin", "2024-04-08 09:00") << 7 << "FREQ=MONTHLY;BYDAY=3MO;COUNT=4";
+    QTest::newRow("the last Friday a day earlier")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=MONTHLY;BYDAY=-1FR"), {}, {}, QStringLiteral("20240329T090000"),
+                        QStringLiteral("20240329T100000"))
+        << at("Europe/Berlin", "2024-04-26 09:00") << -1 << "FREQ=MONTHLY;BYDAY=-1TH";
+    QTest::newRow("a yearly date in another month")
+        << berlinWeekly(QStringLiteral("RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=29"), {}, {}, QStringLiteral("20240329T090000"),
+                        QStringLiteral("20240329T100000"))
+        << at("Europe/Berlin", "2024-03-29 09:00") << 3 << "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=1";
+}
+
+// All occurrences moved to other days take the days the rule counts along.
+void TestSeriesEdits::allMovesTheRulesCountedDays()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, id);
+    QFETCH(int, days);
+    QFETCH(QString, rule);
+    const TaskRecord read = occurrence(text, id);
+    const SeriesEdit edit = changeOccurrences(text, read, changed(read, {QStringLiteral("days=%1").arg(days)}), SeriesScope::All, Now);
+    QStringList parts = readTask(edit.series).rule.split(u';');
+    QStringList expected = rule.split(u';');
+    parts.sort();
+    expected.sort();
+    QCOMPARE(parts, expected);
+    const QStringList moved = shownIn(edit.series);
+    QVERIFY2(moved.contains(read.start.addDays(days).toTimeZone(QTimeZone("Europe/Berlin")).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                            + QStringLiteral("-10:00 Team meeting @Room 1")),
+             qPrintable(moved.join(u'\n')));
+}
+
+// A series given another rule keeps none of the old one's exceptions and
+// overrides, which name occurrences the new rule may not have.
+void TestSeriesEdits::newRuleDropsTheOldExceptions()
+{
+    const QString text = berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6\nEXDATE;TZID=Europe/Berlin:20240311T090000"), {},
+                                      berlinOverride(QStringLiteral("20240318T090000"), QStringLiteral("20240319T090000"),
+                                                     QStringLiteral("20240319T100000")));
+    const TaskRecord read = occurrence(text, at("Europe/Berlin", "2024-03-25 09:00"));
+    TaskRecord change = read;
+    change.rule = QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU;COUNT=4");
+    const SeriesEdit edit = changeOccurrences(text, read, change, SeriesScope::All, Now);
+    QCOMPARE(shownIn(edit.series), (QStringList{"2024-03-04 09:00-10:00 Team meeting @Room 1", "2024-03-05 09:00-10:00 Team meeting @Room 1",
+                                                "2024-03-11 09:00-10:00 Team meeting @Room 1", "2024-03-12 09:00-10:00 Team meeting @Room 1"}));
+    QVERIFY(overridesIn(edit.series).isEmpty());
+    QVERIFY(!edit.series.contains(QStringLiteral("EXDATE")));
+}
+
+void TestSeriesEdits::newRuleEndsInTheStartsForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("id");
+    QTest::addColumn<QString>("until");
+
+    QTest::newRow("zoned, in UTC") << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO")) << at("Europe/Berlin", "2024-03-04 09:00")
+                                  << "UNTIL=20240401T215959Z";
+    QTest::newRow("floating, on the local clock") << floatingWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"))
+                                                 << local("2024-03-04 07:00") << "UNTIL=20240401T235959";
+    QTest::newRow("all day, as a date") << allDayWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO")) << local("2024-06-10 00:00")
+                                       << "UNTIL=20240401";
+}
+
+// The dialog writes an end date as the last second of that day in UTC; a
+// floating or all-day series gets it in its own form, as other programs need it.
+void TestSeriesEdits::newRuleEndsInTheStartsForm()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, id);
+    QFETCH(QString, until);
+    const TaskRecord read = occurrence(text, id);
+    TaskRecord change = read;
+    change.rule = QStringLiteral("FREQ=WEEKLY;BYDAY=MO;UNTIL=") + local("2024-04-01 23:59").addSecs(59).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const SeriesEdit edit = changeOccurrences(text, read, change, SeriesScope::All, Now);
+    QVERIFY2(readTask(edit.series).rule.split(u';').contains(until), qPrintable(edit.series));
+}
+
 void TestSeriesEdits::notAnOccurrence()
 {
     const QString text = berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"));
@@ -965,19 +1057,19 @@ void TestSeriesEdits::storeBringsBackARemovedSeries()
     const SeriesWrite changedBack = store.changeOccurrences(changed(read, {"move=+60"}), read.component, SeriesScope::ThisOne);
     QVERIFY(!changedBack.replaced);
     QVERIFY(changedBack.stored);
+    QVERIFY(changedBack.recreated);
     QCOMPARE(described(store.occurrences(from, to)),
              (QStringList{"2024-03-04 09:00-10:00 Team meeting @Room 1", "2024-03-11 10:00-11:00 Team meeting @Room 1",
                           "2024-03-18 09:00-10:00 Team meeting @Room 1", "2024-03-25 09:00-10:00 Team meeting @Room 1"}));
 
+    // Taking an occurrence out of a series removed meanwhile leaves it removed.
     store.remove(TeamUid);
     const SeriesWrite removedBack = store.removeOccurrences(TeamUid, read.occurrence, read.component, SeriesScope::ThisOne);
-    QVERIFY(removedBack.stored);
-    QCOMPARE(described(store.occurrences(from, to)),
-             (QStringList{"2024-03-04 09:00-10:00 Team meeting @Room 1", "2024-03-18 09:00-10:00 Team meeting @Room 1",
-                          "2024-03-25 09:00-10:00 Team meeting @Room 1"}));
+    QVERIFY(!removedBack.stored);
+    QVERIFY(!removedBack.replaced);
+    QCOMPARE(store.count(), 0);
 
     // Without the version it was read from, a series that is gone is an error.
-    store.remove(TeamUid);
     QVERIFY_THROWS_EXCEPTION(StoreError, store.changeOccurrences(changed(read, {"move=+60"}), QString(), SeriesScope::ThisOne));
     QCOMPARE(store.count(), 0);
 }
