@@ -26,9 +26,24 @@ QByteArray BenchIcs(int count, int first)
     return text + "END:VCALENDAR\r\n";
 }
 
-QString BenchCalendar(int count)
+namespace {
+
+QTemporaryDir& CalendarFolder()
 {
     static QTemporaryDir folder;
+    return folder;
+}
+
+QByteArray IcsTime(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+}
+
+} // namespace
+
+QString BenchCalendar(int count)
+{
+    QTemporaryDir& folder = CalendarFolder();
     static std::map<int, QString> made;
     if (const auto it = made.find(count); it != made.end())
         return it->second;
@@ -41,6 +56,37 @@ QString BenchCalendar(int count)
             store.importCalendar(BenchIcs(std::min(Part, count - first), first));
     }
     made.emplace(count, path);
+    return path;
+}
+
+QString BenchWeekCalendar()
+{
+    static const QString path = [] {
+        constexpr int TasksADay = 8;
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        QList<QDate> days;
+        for (int day = 0; day < 5; ++day)
+            days << monday.addDays(day);
+        if (today.dayOfWeek() > 5)
+            days.back() = today;
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n";
+        int number = 0;
+        for (const QDate& day : days) {
+            for (int hour = 8; hour < 8 + TasksADay; ++hour, ++number) {
+                const QDateTime start(day, QTime(hour, 0));
+                const QByteArray n = QByteArray::number(number);
+                text += "BEGIN:VEVENT\r\nUID:week-" + n + "@example.com\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:"
+                        + IcsTime(start) + "\r\nDTEND:" + IcsTime(start.addSecs(45 * 60)) + "\r\nSUMMARY:Meeting number " + n
+                        + "\r\nLOCATION:Room " + QByteArray::number(number % 20)
+                        + "\r\nDESCRIPTION:Agenda\\, notes and links for meeting " + n
+                        + "\r\nCATEGORIES:Work\r\nSEQUENCE:0\r\nSTATUS:CONFIRMED\r\nEND:VEVENT\r\n";
+            }
+        }
+        const QString file = CalendarFolder().filePath(QStringLiteral("calendar-week.sqlite"));
+        tolmeca::CalendarStore(file).importCalendar(text + "END:VCALENDAR\r\n");
+        return file;
+    }();
     return path;
 }
 

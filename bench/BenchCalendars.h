@@ -14,4 +14,10 @@ QByteArray BenchIcs(int count, int first = 0);
 // an empty one and ones holding `count` tasks.
 QString BenchCalendar(int count);
 
+// A calendar file of a working week in the week of today, made once per run:
+// eight tasks of 45 minutes a day on five days, hourly from 8:00. The days are
+// Monday to Friday, or Monday to Thursday and today at a weekend, so that the
+// daily planner, which opens on today, shows some of them too.
+QString BenchWeekCalendar();
+
 } // namespace tolmeca
