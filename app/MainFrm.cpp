@@ -30,6 +30,7 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tolmeca {
 
@@ -40,6 +41,7 @@ constexpr int StatusBarHeight = 19;
 constexpr int SyncPanelWidth = 320;
 constexpr int ToolBarHeight = 24;
 constexpr QSize ToolButtonSize(23, 22);
+constexpr int UnpaintedStartMs = 2000;
 
 } // namespace
 
@@ -107,6 +109,10 @@ void TMainForm::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
+    QTimer::singleShot(UnpaintedStartMs, this, [this] {
+        if (!std::exchange(m_painted, true))
+            emit FirstPainted();
+    });
     resize(m_outerSize - (frameGeometry().size() - size()));
     m_ui->DailyPlanner->ScrollToWorkingHours();
     m_ui->WeeklyPlanner->ScrollToWorkingHours();
@@ -116,6 +122,14 @@ void TMainForm::showEvent(QShowEvent* event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // After the rest of this pass, in which the children paint.
+    if (!std::exchange(m_painted, true))
+        QTimer::singleShot(0, this, &TMainForm::FirstPainted);
 }
 
 void TMainForm::BindPlanner(TPlanner* planner)
@@ -134,7 +148,14 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
 {
     m_calendar = calendar;
     m_calendar->AddView(m_ui->DailyPlanner);
-    m_calendar->AddView(m_ui->WeeklyPlanner);
+    const auto addWeekly = [this] {
+        m_calendar->AddView(m_ui->WeeklyPlanner);
+        m_calendar->ShowDays(m_ui->WeeklyPlanner, umRefresh);
+    };
+    if (m_painted || isVisible())
+        addWeekly();
+    else
+        connect(this, &TMainForm::FirstPainted, this, addWeekly, Qt::SingleShotConnection);
     m_calendar->MakeTaskObject = [] { return std::make_unique<TKaTaskObject>(0); };
     m_calendar->AskScope = [this](const TCalendarTask& task, const QString& verb) { return AskSeriesScope(this, task, verb); };
     m_calendar->Reload();

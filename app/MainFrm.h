@@ -33,9 +33,10 @@ public:
     QLabel* StatusPanel(int index) const { return m_panels[static_cast<size_t>(index)]; }
 
     // Both planners show the calendar's tasks and keep their changes there;
-    // without one, tasks live in memory only. A window not yet shown first
-    // gets the tasks of the days it shows and the rest once it is painted,
-    // so that a large calendar does not hold back the first sight of it.
+    // without one, tasks live in memory only. A window not yet shown gets
+    // the tasks of the daily planner, the page it opens on, at once and those
+    // of the weekly planner once it is painted (FirstPainted), so that nothing
+    // the first frame does not show holds it back.
     void AttachCalendar(TCalendar* calendar);
     // Both planners take the options kept there, and keep new ones there.
     void AttachSettings(QSettings* settings);
@@ -75,8 +76,15 @@ public:
     // The calendar's undo history; none without a calendar.
     TUndoHistory* History() const { return m_history; }
 
+signals:
+    // Comes once, right after the window's first frame is painted: what the
+    // window does not show at once starts here. A window that shows without
+    // being painted (on another desktop) gets it a little later all the same.
+    void FirstPainted();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TMainForm> m_ui;
@@ -94,6 +102,7 @@ private:
     QLabel* m_syncPanel = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
+    bool m_painted = false;
 };
 
 } // namespace tolmeca

@@ -4,9 +4,13 @@
 //       makes a task of 10:00 today in the daily planner, then quits
 //   tolmeca_window_driver show [program arguments]
 //       quits at once
-// Either acts once the window is first painted and then prints the tasks of
-// both planners ("daily: ..." and "weekly: ...") and every message meant for
-// the user ("message: ...") on stdout.
+//   tolmeca_window_driver painted [program arguments]
+//       prints, as the window's first paint begins, the daily planner's tasks
+//       that have a box ("painted: ..."), then quits
+// Each acts once the window's start-up is done, right after its first frame,
+// and then prints the tasks of both planners ("daily: ..." and
+// "weekly: ...") and every message meant for the user ("message: ...") on
+// stdout.
 
 #include "Application.h"
 #include "FormChild.h"
@@ -58,47 +62,61 @@ void Create(TMainForm& form, const QString& description)
     ChooseFromPopup(QStringLiteral("New task..."));
 }
 
-// Acts on the window's first paint and prints what the planners hold once
-// the work that paint started has run.
+// Acts once the window's start-up is done and prints what the planners hold
+// once the work of the action has run.
 class FirstPaintDriver : public QObject
 {
 public:
-    FirstPaintDriver(TMainForm& form, QString action) : m_form(form), m_action(std::move(action)) {}
+    FirstPaintDriver(TMainForm& form, QString action) : m_form(form), m_action(std::move(action))
+    {
+        connect(&m_form, &TMainForm::FirstPainted, this, &FirstPaintDriver::Act);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !m_started) {
-            m_started = true;
-            QTimer::singleShot(0, &m_form, [this] {
-                if (m_action.startsWith(QStringLiteral("create:")))
-                    Create(m_form, m_action.mid(7));
-                if (m_action.startsWith(QStringLiteral("forward:"))) {
-                    PrintTasks("daily", Child<TPlanner>(m_form, "DailyPlanner"));
-                    PrintTasks("weekly", Child<TPlanner>(m_form, "WeeklyPlanner"));
-                    // The planners' own step buttons, a day and a week at a time.
-                    for (const char* name : {"DailyPlanner", "WeeklyPlanner"}) {
-                        TPlanner* planner = Child<TPlanner>(m_form, name);
-                        const int days = m_action.mid(8).toInt();
-                        const int steps = planner->PlannerType() == ptWeekly ? (days + 6) / 7 : days;
-                        for (int step = 0; step < steps; ++step)
-                            QTest::mouseClick(planner->NextButton(), Qt::LeftButton);
-                    }
-                    Print(QStringLiteral("forward"));
-                }
-                QTimer::singleShot(0, &m_form, [this] {
-                    PrintTasks("daily", Child<TPlanner>(m_form, "DailyPlanner"));
-                    PrintTasks("weekly", Child<TPlanner>(m_form, "WeeklyPlanner"));
-                    m_form.close();
-                });
-            });
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            if (m_action == QStringLiteral("painted"))
+                for (const auto& item : Child<TPlanner>(m_form, "DailyPlanner")->Items().List())
+                    if (!item->Points.empty())
+                        Print(QStringLiteral("painted: ") + static_cast<TKaTaskObject*>(item->Task.get())->Description);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void Act()
+    {
+        if (m_action.startsWith(QStringLiteral("create:")))
+            Create(m_form, m_action.mid(7));
+        if (m_action.startsWith(QStringLiteral("forward:"))) {
+            PrintTasks("daily", Child<TPlanner>(m_form, "DailyPlanner"));
+            PrintTasks("weekly", Child<TPlanner>(m_form, "WeeklyPlanner"));
+            // The planners' own step buttons, a day and a week at a time.
+            for (const char* name : {"DailyPlanner", "WeeklyPlanner"}) {
+                TPlanner* planner = Child<TPlanner>(m_form, name);
+                const int days = m_action.mid(8).toInt();
+                const int steps = planner->PlannerType() == ptWeekly ? (days + 6) / 7 : days;
+                for (int step = 0; step < steps; ++step)
+                    QTest::mouseClick(planner->NextButton(), Qt::LeftButton);
+            }
+            Print(QStringLiteral("forward"));
+        }
+        PrintAndClose();
+    }
+
+    void PrintAndClose()
+    {
+        QTimer::singleShot(0, &m_form, [this] {
+            PrintTasks("daily", Child<TPlanner>(m_form, "DailyPlanner"));
+            PrintTasks("weekly", Child<TPlanner>(m_form, "WeeklyPlanner"));
+            m_form.close();
+        });
+    }
+
     TMainForm& m_form;
     QString m_action;
-    bool m_started = false;
+    bool m_painted = false;
 };
 
 } // namespace

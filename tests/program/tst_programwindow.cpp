@@ -21,6 +21,31 @@ QByteArrayList SortedLines(const QByteArray& output)
     return lines;
 }
 
+// The lines of the output that begin so, sorted.
+QByteArrayList SortedLines(const QByteArray& output, const QByteArray& prefix)
+{
+    QByteArrayList lines;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith(prefix))
+            lines << line;
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+QByteArray Event(const QByteArray& summary, const QDateTime& start, int minutes, const QByteArray& rule = {})
+{
+    static int number = 0;
+    const auto utc = [](const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1(); };
+    return "BEGIN:VEVENT\r\nUID:event-" + QByteArray::number(++number) + "@example.com\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:"
+           + utc(start) + "\r\nDTEND:" + utc(start.addSecs(qint64(minutes) * 60)) + "\r\nSUMMARY:" + summary
+           + (rule.isEmpty() ? QByteArray() : "\r\nRRULE:" + rule) + "\r\nEND:VEVENT\r\n";
+}
+
+QDateTime Today(int hour, int minute = 0)
+{
+    return QDateTime(QDate::currentDate(), QTime(hour, minute));
+}
+
 } // namespace
 
 class ProgramWindowTest : public QObject
@@ -31,6 +56,8 @@ private slots:
     void tasksMadeInTheWindowAreThereAfterARestart();
     void firstStartMakesAnEmptyCalendarSilently();
     void tasksComeAsThePlannersStepToThem();
+    void firstFrameHasTheDaysTaskBoxes_data();
+    void firstFrameHasTheDaysTaskBoxes();
     void refusedCalendarClosesWithAMessage_data();
     void refusedCalendarClosesWithAMessage();
     void secondTolmecaSaysSoAndWritesNothing();
@@ -105,6 +132,48 @@ void ProgramWindowTest::tasksComeAsThePlannersStepToThem()
     const ChildRun run = Window(QStringLiteral("forward:60"), {QStringLiteral("--calendar"), calendar});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Output, QByteArray("daily: Day 0\nweekly: Day 0\nforward\ndaily: Day 60\nweekly: Day 60\n"));
+}
+
+void ProgramWindowTest::firstFrameHasTheDaysTaskBoxes_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QByteArrayList>("painted");
+
+    // Five days of eight meetings with today in the middle: the daily
+    // planner opens on today.
+    QByteArray week;
+    QByteArrayList todays;
+    for (int day = -2; day <= 2; ++day) {
+        for (int hour = 8; hour < 16; ++hour) {
+            const QByteArray summary = "Day " + QByteArray::number(day) + " at " + QByteArray::number(hour);
+            week += Event(summary, QDateTime(QDate::currentDate().addDays(day), QTime(hour, 0)), 45);
+            if (day == 0)
+                todays << "painted: " + summary;
+        }
+    }
+    QTest::newRow("a working week") << week << todays;
+    // The window opens on the working hours; these are out of sight below and
+    // above, on boxes of their own all the same.
+    QTest::newRow("out of sight at the day's ends")
+        << Event("Early", Today(0, 30), 30) + Event("Late", Today(22), 60) + Event("Tomorrow", Today(9).addDays(1), 60)
+        << QByteArrayList{"painted: Early", "painted: Late"};
+    QTest::newRow("a daily series begun a month ago")
+        << Event("Stand-up", Today(9).addDays(-30), 15, "FREQ=DAILY") << QByteArrayList{"painted: Stand-up"};
+}
+
+// When the window first paints, the tasks it shows are there with their
+// boxes, not in a later frame.
+void ProgramWindowTest::firstFrameHasTheDaysTaskBoxes()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(QByteArrayList, painted);
+    std::sort(painted.begin(), painted.end());
+    const QString calendar = m_dir->filePath(QStringLiteral("calendar.sqlite"));
+    tolmeca::CalendarStore(calendar).importCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n" + events
+                                                    + "END:VCALENDAR\r\n");
+    const ChildRun run = Window(QStringLiteral("painted"), {QStringLiteral("--calendar"), calendar});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(SortedLines(run.Output, "painted: "), painted);
 }
 
 void ProgramWindowTest::refusedCalendarClosesWithAMessage_data()
