@@ -63,15 +63,23 @@ int RunWindow(TApplication& app, const TCommandLine& line, const std::function<v
         const auto mainForm = std::make_unique<TMainForm>();
         mainForm->AttachSettings(&settings);
         mainForm->AttachCalendar(calendar.get());
-        tolmeca::TReminders reminders(*calendar, *mainForm, tolmeca::systemClock(), QDBusConnection::sessionBus());
         tolmeca::TPasswordVault vault(ProgramName);
-        tolmeca::TSyncController sync(*calendar, settings, vault, mainForm.get());
-        mainForm->AttachSync(&sync, &vault);
-        sync.Start();
+        std::unique_ptr<tolmeca::TReminders> reminders;
+        std::unique_ptr<tolmeca::TSyncController> sync;
+        // Connecting to the session bus and reading what reminds would only
+        // hold back the first frame: reminders missed meanwhile come a moment
+        // later all the same, and the first sync waits a second anyway.
+        QObject::connect(mainForm.get(), &TMainForm::FirstPainted, mainForm.get(), [&] {
+            reminders = std::make_unique<tolmeca::TReminders>(*calendar, *mainForm, tolmeca::systemClock(),
+                                                              QDBusConnection::sessionBus());
+            sync = std::make_unique<tolmeca::TSyncController>(*calendar, settings, vault, mainForm.get());
+            mainForm->AttachSync(sync.get(), &vault);
+            sync->Start();
+            reminders->Start();
+        });
         if (beforeShow)
             beforeShow(*mainForm);
         mainForm->show();
-        reminders.Start();
         result = app.exec();
     }
     // Boxes freed during the run wait for the loop; free them before the

@@ -7,6 +7,9 @@
 //   tolmeca_window_driver painted [program arguments]
 //       prints, as the window's first paint begins, the daily planner's tasks
 //       that have a box ("painted: ..."), then quits
+//   tolmeca_window_driver reminder [program arguments]
+//       waits for a reminder window of Tolmeca's own ("reminder: ..." with
+//       the descriptions it names) or quits after 20 seconds without one
 // Each acts once the window's start-up is done, right after its first frame,
 // and then prints the tasks of both planners ("daily: ..." and
 // "weekly: ...") and every message meant for the user ("message: ...") on
@@ -19,8 +22,10 @@
 #include "MenuInput.h"
 #include "Planner.h"
 #include "Program.h"
+#include "ReminderWindow.h"
 #include "TaskFrm.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -87,6 +92,10 @@ public:
 private:
     void Act()
     {
+        if (m_action == QStringLiteral("reminder")) {
+            WaitForReminder(20000 / ReminderPollMs);
+            return;
+        }
         if (m_action.startsWith(QStringLiteral("create:")))
             Create(m_form, m_action.mid(7));
         if (m_action.startsWith(QStringLiteral("forward:"))) {
@@ -114,6 +123,28 @@ private:
         });
     }
 
+    void WaitForReminder(int polls)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && qobject_cast<TReminderWindow*>(window)) {
+                QStringList names;
+                for (const QLabel* label : window->findChildren<QLabel*>())
+                    if (!label->text().isEmpty())
+                        names << label->text();
+                Print(QStringLiteral("reminder: ") + names.join(u' ').replace(u'\n', u' '));
+                window->close();
+                PrintAndClose();
+                return;
+            }
+        }
+        if (polls == 0) {
+            PrintAndClose();
+            return;
+        }
+        QTimer::singleShot(ReminderPollMs, &m_form, [this, polls] { WaitForReminder(polls - 1); });
+    }
+
+    static constexpr int ReminderPollMs = 50;
     TMainForm& m_form;
     QString m_action;
     bool m_painted = false;

@@ -58,6 +58,7 @@ private slots:
     void tasksComeAsThePlannersStepToThem();
     void firstFrameHasTheDaysTaskBoxes_data();
     void firstFrameHasTheDaysTaskBoxes();
+    void missedReminderComesAfterTheStart();
     void refusedCalendarClosesWithAMessage_data();
     void refusedCalendarClosesWithAMessage();
     void secondTolmecaSaysSoAndWritesNothing();
@@ -174,6 +175,28 @@ void ProgramWindowTest::firstFrameHasTheDaysTaskBoxes()
     const ChildRun run = Window(QStringLiteral("painted"), {QStringLiteral("--calendar"), calendar});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(SortedLines(run.Output, "painted: "), painted);
+}
+
+// The reminders start after the first frame; one due while Tolmeca was
+// closed still comes, in Tolmeca's own window where no notification service
+// runs.
+void ProgramWindowTest::missedReminderComesAfterTheStart()
+{
+    const QString calendar = m_dir->filePath(QStringLiteral("calendar.sqlite"));
+    {
+        tolmeca::CalendarStore store(calendar);
+        tolmeca::TaskRecord task;
+        task.start = QDateTime::currentDateTime().addSecs(-3600);
+        task.finish = task.start.addSecs(7200);
+        task.description = QStringLiteral("Call the garage");
+        task.remindEvery = 5;
+        // Last seen two hours ago: the reminders of the past hour were missed.
+        store.setReminderState(store.add(task).uid, {QDateTime::currentDateTimeUtc().addSecs(-7200), {}});
+    }
+    const ChildRun run = Window(QStringLiteral("reminder"), {QStringLiteral("--calendar"), calendar});
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(run.Output.startsWith("reminder: ") && run.Output.split('\n').front().contains("Call the garage"),
+             run.Output.constData());
 }
 
 void ProgramWindowTest::refusedCalendarClosesWithAMessage_data()
