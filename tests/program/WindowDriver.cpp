@@ -7,6 +7,9 @@
 //   tolmeca_window_driver painted [program arguments]
 //       prints, as the window's first paint begins, the daily planner's tasks
 //       that have a box ("painted: ..."), then quits
+//   tolmeca_window_driver unpainted [program arguments]
+//       quits at once, the window shown with its painting turned off, as a
+//       window on another desktop is not painted
 //   tolmeca_window_driver reminder [program arguments]
 //       waits for a reminder window of Tolmeca's own ("reminder: ..." with
 //       the descriptions it names) or quits after 20 seconds without one
@@ -164,6 +167,8 @@ int main(int argc, char** argv)
     SetMessageSink([](TMessageKind, const QString& text) { Print(QStringLiteral("message: ") + QString(text).replace(u'\n', u' ')); });
     std::unique_ptr<FirstPaintDriver> driver;
     return RunProgram(count, arguments.data(), [&driver, action](QWidget& window) {
+        if (action == QStringLiteral("unpainted"))
+            window.setUpdatesEnabled(false);
         driver = std::make_unique<FirstPaintDriver>(static_cast<TMainForm&>(window), action);
         window.installEventFilter(driver.get());
     });

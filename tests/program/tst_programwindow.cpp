@@ -59,6 +59,7 @@ private slots:
     void firstFrameHasTheDaysTaskBoxes_data();
     void firstFrameHasTheDaysTaskBoxes();
     void missedReminderComesAfterTheStart();
+    void windowNeverPaintedStillGetsItsStart();
     void refusedCalendarClosesWithAMessage_data();
     void refusedCalendarClosesWithAMessage();
     void secondTolmecaSaysSoAndWritesNothing();
@@ -197,6 +198,18 @@ void ProgramWindowTest::missedReminderComesAfterTheStart()
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Output.startsWith("reminder: ") && run.Output.split('\n').front().contains("Call the garage"),
              run.Output.constData());
+}
+
+// A window shown where it is never painted (another desktop) still gets
+// the weekly planner's tasks and the rest of its start, a little later.
+void ProgramWindowTest::windowNeverPaintedStillGetsItsStart()
+{
+    const QString calendar = m_dir->filePath(QStringLiteral("calendar.sqlite"));
+    tolmeca::CalendarStore(calendar).importCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n"
+                                                    + Event("Dentist", Today(10), 60) + "END:VCALENDAR\r\n");
+    const ChildRun run = Window(QStringLiteral("unpainted"), {QStringLiteral("--calendar"), calendar});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Output, QByteArray("daily: Dentist\nweekly: Dentist\n"));
 }
 
 void ProgramWindowTest::refusedCalendarClosesWithAMessage_data()
