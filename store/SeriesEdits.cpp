@@ -327,9 +327,8 @@ struct Calendar
     TimeForm form;
 };
 
-// Writes the fields and times of `fields` onto one VEVENT of the calendar,
-// as writeTask writes a task, and then its times in the series' form.
-IcsComponent rewriteEvent(const Calendar& calendar, const IcsComponent& event, const TaskRecord& fields, const QDateTime& now)
+// One VEVENT of the calendar alone with the calendar's zones, as a text of its own.
+QString aloneWithZones(const Calendar& calendar, const IcsComponent& event)
 {
     IcsComponent alone = calendar.tree;
     alone.children.clear();
@@ -337,7 +336,14 @@ IcsComponent rewriteEvent(const Calendar& calendar, const IcsComponent& event, c
         if (child.name == u"VTIMEZONE")
             alone.children.push_back(child);
     alone.children.push_back(event);
-    const QString aloneText = alone.toText();
+    return alone.toText();
+}
+
+// Writes the fields and times of `fields` onto one VEVENT of the calendar,
+// as writeTask writes a task, and then its times in the series' form.
+IcsComponent rewriteEvent(const Calendar& calendar, const IcsComponent& event, const TaskRecord& fields, const QDateTime& now)
+{
+    const QString aloneText = aloneWithZones(calendar, event);
     const TaskRecord before = readTask(aloneText);
     IcsComponent written = parseCalendar(writeTask(fields, aloneText, now));
     auto rewritten = std::find_if(written.children.begin(), written.children.end(), [](const IcsComponent& c) { return c.name == u"VEVENT"; });
@@ -469,13 +475,7 @@ QString ruleDaysMoved(const QString& rule, qint64 days, const QDate& newStart)
 // An override's own fields and times.
 TaskRecord overrideRecord(const Calendar& calendar, const IcsComponent& event)
 {
-    IcsComponent alone = calendar.tree;
-    alone.children.clear();
-    for (const IcsComponent& child : calendar.tree.children)
-        if (child.name == u"VTIMEZONE")
-            alone.children.push_back(child);
-    alone.children.push_back(event);
-    return readTask(alone.toText());
+    return readTask(aloneWithZones(calendar, event));
 }
 
 // Moves the whole series by `move`: the master, its exceptions, its

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include <QFile>
+#include <QTimeZone>
 #include <ctime>
 
 void useTimeZone(const char* zone)
@@ -66,4 +67,56 @@ QStringList uidsOf(const std::vector<tolmeca::TaskRecord>& tasks)
     for (const tolmeca::TaskRecord& task : tasks)
         uids += task.uid;
     return uids;
+}
+
+const char* const BerlinZone = R"(BEGIN:VTIMEZONE
+TZID:Europe/Berlin
+X-LIC-LOCATION:Europe/Berlin
+BEGIN:DAYLIGHT
+TZOFFSETFROM:+0100
+TZOFFSETTO:+0200
+TZNAME:CEST
+DTSTART:19700329T020000
+RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU
+END:DAYLIGHT
+BEGIN:STANDARD
+TZOFFSETFROM:+0200
+TZOFFSETTO:+0100
+TZNAME:CET
+DTSTART:19701025T030000
+RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU
+END:STANDARD
+END:VTIMEZONE
+)";
+
+const char* const NewYorkZone = R"(BEGIN:VTIMEZONE
+TZID:America/New_York
+X-LIC-LOCATION:America/New_York
+BEGIN:DAYLIGHT
+TZOFFSETFROM:-0500
+TZOFFSETTO:-0400
+TZNAME:EDT
+DTSTART:19700308T020000
+RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU
+END:DAYLIGHT
+BEGIN:STANDARD
+TZOFFSETFROM:-0400
+TZOFFSETTO:-0500
+TZNAME:EST
+DTSTART:19701101T020000
+RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU
+END:STANDARD
+END:VTIMEZONE
+)";
+
+QString vevent(const QString& uid, const QString& lines)
+{
+    return QStringLiteral("BEGIN:VEVENT\nDTSTAMP:20240201T120000Z\nUID:%1\n").arg(uid) + lines + QStringLiteral("END:VEVENT\n");
+}
+
+QDateTime at(const char* zone, const char* text)
+{
+    QDateTime time = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+    time.setTimeZone(QTimeZone(zone));
+    return time;
 }

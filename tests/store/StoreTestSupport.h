@@ -35,5 +35,15 @@ QStringList contentLines(const QString& text);
 // an export must carry on.
 QStringList eventAndZoneLines(const QString& text);
 
+// Time zones as web calendars write them.
+extern const char* const BerlinZone;
+extern const char* const NewYorkZone;
+
+// A VEVENT with its UID and DTSTAMP, then `lines` ("\n"-ended).
+QString vevent(const QString& uid, const QString& lines);
+
+// A time on the clock of `zone`, from "yyyy-MM-dd HH:mm".
+QDateTime at(const char* zone, const char* text);
+
 // Every task's UID, in the order given.
 QStringList uidsOf(const std::vector<tolmeca::TaskRecord>& tasks);

@@ -19,46 +19,6 @@ namespace {
 // Generous: only there so that a rule that hangs fails instead of stalling the run.
 constexpr qint64 HangGuardMs = 5000;
 
-const char* const BerlinZone = R"(BEGIN:VTIMEZONE
-TZID:Europe/Berlin
-X-LIC-LOCATION:Europe/Berlin
-BEGIN:DAYLIGHT
-TZOFFSETFROM:+0100
-TZOFFSETTO:+0200
-TZNAME:CEST
-DTSTART:19700329T020000
-RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU
-END:DAYLIGHT
-BEGIN:STANDARD
-TZOFFSETFROM:+0200
-TZOFFSETTO:+0100
-TZNAME:CET
-DTSTART:19701025T030000
-RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU
-END:STANDARD
-END:VTIMEZONE
-)";
-
-const char* const NewYorkZone = R"(BEGIN:VTIMEZONE
-TZID:America/New_York
-X-LIC-LOCATION:America/New_York
-BEGIN:DAYLIGHT
-TZOFFSETFROM:-0500
-TZOFFSETTO:-0400
-TZNAME:EDT
-DTSTART:19700308T020000
-RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU
-END:DAYLIGHT
-BEGIN:STANDARD
-TZOFFSETFROM:-0400
-TZOFFSETTO:-0500
-TZNAME:EST
-DTSTART:19701101T020000
-RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU
-END:STANDARD
-END:VTIMEZONE
-)";
-
 const char* const LosAngelesZone = R"(BEGIN:VTIMEZONE
 TZID:America/Los_Angeles
 BEGIN:DAYLIGHT
@@ -88,11 +48,6 @@ QString ics(const QString& zonesAndEvents)
     return text.replace(u'\n', QStringLiteral("\r\n"));
 }
 
-QString vevent(const QString& uid, const QString& lines)
-{
-    return QStringLiteral("BEGIN:VEVENT\nDTSTAMP:20240201T120000Z\nUID:%1\n").arg(uid) + lines + QStringLiteral("END:VEVENT\n");
-}
-
 // The team's Monday meeting, 9:00 to 10:00 in Berlin from 4 March 2024,
 // with `more` lines in its VEVENT and `after` events after it.
 QString berlinWeekly(const QString& rule, const QString& more = {}, const QString& after = {})
@@ -111,13 +66,6 @@ QString berlinOverride(const QString& recurrenceId, const QString& lines)
 {
     return vevent(QStringLiteral("team-monday@webcal.example"),
                   recurrenceId + u'\n' + lines + QStringLiteral("SEQUENCE:1\nX-MICROSOFT-CDO-BUSYSTATUS:BUSY\n"));
-}
-
-QDateTime at(const char* zone, const char* text)
-{
-    QDateTime time = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
-    time.setTimeZone(QTimeZone(zone));
-    return time;
 }
 
 // Each occurrence as "start length", with its start on the clock of `zone`

@@ -17,46 +17,6 @@ using namespace tolmeca;
 
 namespace {
 
-const char* const BerlinZone = R"(BEGIN:VTIMEZONE
-TZID:Europe/Berlin
-X-LIC-LOCATION:Europe/Berlin
-BEGIN:DAYLIGHT
-TZOFFSETFROM:+0100
-TZOFFSETTO:+0200
-TZNAME:CEST
-DTSTART:19700329T020000
-RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU
-END:DAYLIGHT
-BEGIN:STANDARD
-TZOFFSETFROM:+0200
-TZOFFSETTO:+0100
-TZNAME:CET
-DTSTART:19701025T030000
-RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU
-END:STANDARD
-END:VTIMEZONE
-)";
-
-const char* const NewYorkZone = R"(BEGIN:VTIMEZONE
-TZID:America/New_York
-X-LIC-LOCATION:America/New_York
-BEGIN:DAYLIGHT
-TZOFFSETFROM:-0500
-TZOFFSETTO:-0400
-TZNAME:EDT
-DTSTART:19700308T020000
-RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU
-END:DAYLIGHT
-BEGIN:STANDARD
-TZOFFSETFROM:-0400
-TZOFFSETTO:-0500
-TZNAME:EST
-DTSTART:19701101T020000
-RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU
-END:STANDARD
-END:VTIMEZONE
-)";
-
 // As a mail client writes its zone: Windows names, no X-LIC-LOCATION.
 const char* const WindowsBerlinZone = R"(BEGIN:VTIMEZONE
 TZID:W. Europe Standard Time
@@ -82,11 +42,6 @@ QString ics(const QString& zonesAndEvents, const QString& prodId = QStringLitera
                    + QStringLiteral("\nVERSION:2.0\nCALSCALE:GREGORIAN\nMETHOD:PUBLISH\nX-WR-CALNAME:Team\n") + zonesAndEvents
                    + QStringLiteral("END:VCALENDAR\n");
     return text.replace(u'\n', QStringLiteral("\r\n"));
-}
-
-QString vevent(const QString& uid, const QString& lines)
-{
-    return QStringLiteral("BEGIN:VEVENT\nDTSTAMP:20240201T120000Z\nUID:%1\n").arg(uid) + lines + QStringLiteral("END:VEVENT\n");
 }
 
 const QString TeamUid = QStringLiteral("team-monday@webcal.example");
@@ -160,13 +115,6 @@ QString newYorkWeekly(const QString& rule)
                + vevent(QStringLiteral("standup@webcal.example"), QStringLiteral("DTSTART;TZID=America/New_York:20240226T090000\n"
                                                                                  "DTEND;TZID=America/New_York:20240226T093000\n")
                                                                       + rule + QStringLiteral("\nSUMMARY:Stand-up\n")));
-}
-
-QDateTime at(const char* zone, const char* text)
-{
-    QDateTime time = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
-    time.setTimeZone(QTimeZone(zone));
-    return time;
 }
 
 QDateTime utc(const char* text)

@@ -20,7 +20,7 @@ QString calendarWith(const QString& eventLines, const QString& extra = {})
     return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }
 
-const QString NewYorkZone = QStringLiteral(
+const QString NewYorkZoneText = QStringLiteral(
     "BEGIN:VTIMEZONE\nTZID:America/New_York\nBEGIN:DAYLIGHT\nTZOFFSETFROM:-0500\nTZOFFSETTO:-0400\n"
     "DTSTART:19700308T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\nEND:DAYLIGHT\nBEGIN:STANDARD\n"
     "TZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nDTSTART:19701101T020000\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\n"
@@ -43,7 +43,7 @@ const QString ForeignEvent = calendarWith(
                    "X-OTHER-APP;X-FLAG=1:keep me\\, please\n"
                    "BEGIN:VALARM\nACTION:AUDIO\nTRIGGER:-PT10M\nEND:VALARM\n"
                    "BEGIN:X-OTHER-NOTE\nX-TEXT:opaque\nEND:X-OTHER-NOTE"),
-    NewYorkZone);
+    NewYorkZoneText);
 
 TaskRecord sampleTask()
 {
@@ -175,7 +175,7 @@ void TestTaskMapping::readForeignTimes_data()
     QTest::newRow("floating is local wall time") << calendarWith("DTSTART:20240405T083000\nDTEND:20240405T091500")
                                                  << utc(4, 5, 6, 30) << utc(4, 5, 7, 15);
     QTest::newRow("TZID with VTIMEZONE")
-        << calendarWith("DTSTART;TZID=America/New_York:20240610T090000\nDTEND;TZID=America/New_York:20240610T093000", NewYorkZone)
+        << calendarWith("DTSTART;TZID=America/New_York:20240610T090000\nDTEND;TZID=America/New_York:20240610T093000", NewYorkZoneText)
         << utc(6, 10, 13, 0) << utc(6, 10, 13, 30);
     QTest::newRow("TZID of the zone database without VTIMEZONE")
         << calendarWith("DTSTART;TZID=Asia/Tokyo:20240610T090000\nDTEND;TZID=Asia/Tokyo:20240610T100000") << utc(6, 10, 0, 0)
