@@ -10,6 +10,7 @@
 #include "TaskMapping.h"
 #include "TaskMerge.h"
 #include "TaskRows.h"
+#include "TaskSearch.h"
 #include "WriterLock.h"
 
 #include <QAtomicInt>
@@ -446,6 +447,81 @@ std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const 
     return tasks;
 }
 
+namespace {
+
+// How far from `around` the task lies: none while it is on.
+qint64 distance(const TaskRecord& task, qint64 around)
+{
+    return std::max({task.start.toSecsSinceEpoch() - around, around - task.finish.toSecsSinceEpoch(), qint64(0)});
+}
+
+// The occurrences of a series the search found that match on their own,
+// nearest to `around` first: those within a month of the series' nearest
+// point, or within a year where a month holds fewer than are wanted.
+std::vector<TaskRecord> foundOccurrences(const QString& component, const QDateTime& nearest, const QString& typed, std::size_t wanted)
+{
+    std::vector<TaskRecord> found;
+    for (const int days : {31, 366}) {
+        found.clear();
+        for (TaskRecord& occurrence : occurrencesIn(component, nearest.addDays(-days), nearest.addDays(days)))
+            if (occurrenceMatches(occurrence, typed))
+                found.push_back(std::move(occurrence));
+        if (found.size() >= wanted)
+            break;
+    }
+    return found;
+}
+
+} // namespace
+
+CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateTime& around, int limit) const
+{
+    Findings findings;
+    const QString query = searchQuery(typed);
+    if (query.isEmpty() || limit <= 0)
+        return findings;
+    const QString action = QStringLiteral("Could not search the calendar");
+    const qint64 now = around.toSecsSinceEpoch();
+    QSqlDatabase db = database();
+    // A row's distance is its task's, and no more than that of the nearest
+    // occurrence of a series; so the rows nearest first hold what is wanted.
+    QSqlQuery rows = runSql(db,
+                            QStringLiteral("SELECT uid, start, until FROM task_search WHERE task_search MATCH ?"
+                                           " ORDER BY max(start - ?, ? - until, 0), start LIMIT ?"),
+                            {query, now, now, limit + 1}, action);
+    QSqlQuery stored = prepareSql(db, QStringLiteral("SELECT component, reach FROM tasks WHERE uid = ?"), action);
+    int seen = 0;
+    while (rows.next()) {
+        if (++seen > limit) {
+            findings.more = true;
+            break;
+        }
+        execSql(stored, {rows.value(0)}, action);
+        if (!stored.next())
+            continue;
+        const QString component = stored.value(0).toString();
+        const bool series = !stored.value(1).isNull();
+        stored.finish();
+        if (!series) {
+            findings.tasks.push_back(readTask(component));
+            continue;
+        }
+        const qint64 start = rows.value(1).toLongLong();
+        const qint64 nearest = std::clamp(now, start, std::max(start, rows.value(2).toLongLong()));
+        for (TaskRecord& occurrence : foundOccurrences(component, QDateTime::fromSecsSinceEpoch(nearest), typed, std::size_t(limit)))
+            findings.tasks.push_back(std::move(occurrence));
+    }
+    std::stable_sort(findings.tasks.begin(), findings.tasks.end(), [now](const TaskRecord& a, const TaskRecord& b) {
+        const qint64 toA = distance(a, now), toB = distance(b, now);
+        return toA != toB ? toA < toB : a.start < b.start;
+    });
+    if (findings.tasks.size() > std::size_t(limit)) {
+        findings.tasks.resize(std::size_t(limit));
+        findings.more = true;
+    }
+    return findings;
+}
+
 int CalendarStore::count() const
 {
     QSqlDatabase db = database();
@@ -484,28 +560,35 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         SqliteStatement undo(db, "ROLLBACK TO import_rows", action);
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
         QSqlQuery replace = prepareSql(db, QStringLiteral("UPDATE tasks SET start = ?, finish = ?, reach = ?, component = ? WHERE uid = ?"), action);
+        SearchRows search(db, action);
         const auto reachOf = [](const ImportedEvent& event, const QByteArray& component) {
             return event.facts.recurring || component.contains("RECURRENCE-ID") ? rowReach(QString::fromUtf8(component), true)
                                                                                : std::nullopt;
         };
-        const auto bindRow = [&](SqliteStatement& insert, int row, const ImportedEvent& event, const QByteArray& component) {
+        const auto bindRow = [&](SqliteStatement& insert, int row, const ImportedEvent& event, const QByteArray& component,
+                                 const std::optional<qint64>& reach) {
             insert.bind(5 * row + 1, event.facts.start.toSecsSinceEpoch());
             insert.bind(5 * row + 2, event.facts.finish.toSecsSinceEpoch());
-            insert.bind(5 * row + 3, reachOf(event, component));
+            insert.bind(5 * row + 3, reach);
             insert.bind(5 * row + 4, component);
             insert.bind(5 * row + 5, event.facts.uid.toUtf8());
         };
         // Only an event that carries a reminder is read whole: most carry none.
-        const auto added = [&](const ImportedEvent& event, const QByteArray& component) {
+        const auto indexed = [&](const ImportedEvent& event, const std::optional<qint64>& reach) {
+            search.put(event.facts.uid, event.facts.start.toSecsSinceEpoch(), reach.value_or(event.facts.finish.toSecsSinceEpoch()),
+                       event.words);
+        };
+        const auto added = [&](const ImportedEvent& event, const QByteArray& component, const std::optional<qint64>& reach) {
+            indexed(event, reach);
             if (component.contains("X-TOLMECA-REMIND-EVERY"))
                 keepReminderRow(db, readTask(QString::fromUtf8(component)), nullptr, now, action);
             ++report.added;
             countTaken(report, event.facts);
         };
-        const auto importOne = [&](const ImportedEvent& event, const QByteArray& component) {
-            bindRow(insertOne, 0, event, component);
+        const auto importOne = [&](const ImportedEvent& event, const QByteArray& component, const std::optional<qint64>& reach) {
+            bindRow(insertOne, 0, event, component, reach);
             if (insertOne.run() == 1)
-                return added(event, component);
+                return added(event, component, reach);
             execSql(current, {event.facts.uid}, action);
             std::optional<TaskRecord> old;
             if (current.next())
@@ -516,41 +599,45 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
                 return;
             }
             const QString stored = QString::fromUtf8(component);
-            const std::optional<qint64> reach = reachOf(event, component);
             execSql(replace,
                     {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(),
                      reach ? QVariant(*reach) : QVariant(QMetaType::fromType<qint64>()), stored, event.facts.uid},
                     action);
+            indexed(event, reach);
             if (component.contains("X-TOLMECA-REMIND-EVERY") || old->remindEvery != 0)
                 keepReminderRow(db, readTask(stored), &*old, now, action);
             ++report.replaced;
             countTaken(report, event.facts);
         };
         std::vector<QByteArray> components;
+        std::vector<std::optional<qint64>> reaches;
         for (std::size_t first = 0; first < batch.events.size(); first += RowsPerInsert) {
             const std::size_t count = std::min(RowsPerInsert, batch.events.size() - first);
             const auto events = std::span(batch.events).subspan(first, count);
             components.clear();
-            for (const ImportedEvent& event : events)
+            reaches.clear();
+            for (const ImportedEvent& event : events) {
                 components.push_back(batch.storedText(event));
+                reaches.push_back(reachOf(event, components.back()));
+            }
             // All of them new, as most are, they go in as one statement;
             // otherwise one by one, to tell which were there already.
             if (count == RowsPerInsert) {
                 mark.run();
                 for (std::size_t i = 0; i < count; ++i)
-                    bindRow(insertMany, int(i), events[i], components[i]);
+                    bindRow(insertMany, int(i), events[i], components[i], reaches[i]);
                 const bool allNew = std::size_t(insertMany.run()) == count;
                 if (!allNew)
                     undo.run();
                 release.run();
                 if (allNew) {
                     for (std::size_t i = 0; i < count; ++i)
-                        added(events[i], components[i]);
+                        added(events[i], components[i], reaches[i]);
                     continue;
                 }
             }
             for (std::size_t i = 0; i < count; ++i)
-                importOne(events[i], components[i]);
+                importOne(events[i], components[i], reaches[i]);
         }
     });
     return report;

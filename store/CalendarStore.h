@@ -111,6 +111,15 @@ public:
     // A series without end gives its occurrences up to `endless` at most,
     // when that is given.
     std::vector<TaskRecord> occurrences(const QDateTime& from, const QDateTime& to, const QDateTime& endless = {}) const;
+    // What a search for typed words finds (see TaskSearch): the tasks and
+    // occurrences nearest to `around`, past or future, nearest first; at
+    // most `limit` of them, with `more` set when others match too.
+    struct Findings
+    {
+        std::vector<TaskRecord> tasks;
+        bool more = false;
+    };
+    Findings search(const QString& typed, const QDateTime& around, int limit) const;
     int count() const;
     // Changes when another connection (the sync's) commits a write to the
     // file; this store's own writes leave it as it is.

@@ -4,6 +4,7 @@
 #include "IcsScanner.h"
 #include "LibIcal.h"
 #include "StoreError.h"
+#include "TaskSearch.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -350,8 +351,11 @@ ImportBatch readImport(const QByteArray& bytes)
             // The main event's repairs count in its facts, its overrides' here.
             Mends overrides;
             IcalComponentPtr main;
+            QStringList words;
             for (std::size_t i : group.events) {
                 IcalComponentPtr component = parsePiece(body, scanned.events[i].part, ICAL_VEVENT_COMPONENT, buffer);
+                if (QString own = searchWordsOf(component.get()); !own.isEmpty())
+                    words << own;
                 if (main) {
                     failing = &scanned.events[i].part;
                     acceptLibicalRepairs(component.get(), &overrides);
@@ -363,6 +367,7 @@ ImportBatch readImport(const QByteArray& bytes)
             ImportedEvent& event = batch.events.emplace_back();
             event.facts = readEventFacts(main.get(), libical.calendars[group.calendar].get());
             event.facts.mends.merge(overrides);
+            event.words = words.join(u' ');
             event.pieces.reserve(zones.size() + std::size_t(group.events.size()));
             for (std::size_t z : zones)
                 event.pieces.emplace_back(scanned.zones[group.calendar][z].part.begin, scanned.zones[group.calendar][z].part.end);

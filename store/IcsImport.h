@@ -37,6 +37,7 @@ struct ImportedEvent
     // The text to store instead, where the reading changed what the text
     // means rather than only how it is read.
     QByteArray mended;
+    QString words; // what a search finds it by (see TaskSearch)
 };
 
 struct ImportBatch

@@ -4,6 +4,7 @@
 #include "StoreError.h"
 #include "TaskMapping.h"
 #include "TaskRows.h"
+#include "TaskSearch.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -86,6 +87,16 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
     {QStringLiteral("ALTER TABLE tasks ADD COLUMN reach INTEGER"), QStringLiteral("CREATE INDEX tasks_by_reach ON tasks (reach) WHERE reach IS NOT NULL"),
      QStringLiteral("DROP TRIGGER tasks_changed_for_sync"),
      queueTrigger(QStringLiteral("tasks_changed_for_sync"), QStringLiteral("UPDATE OF component"), QStringLiteral("new"))},
+    // The full-text index of what a search finds a task by (see TaskSearch),
+    // with where each task starts and ends, so that a search orders what it
+    // found without reading the tasks. An index row is keyed by a number of
+    // its own, as a task's rowid may change when the file is vacuumed.
+    // fillSearchRows fills it for the tasks already there.
+    {QStringLiteral("CREATE TABLE search_ids (id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE)"),
+     QStringLiteral("CREATE VIRTUAL TABLE task_search USING fts5(uid UNINDEXED, start UNINDEXED, until UNINDEXED, words)"),
+     QStringLiteral("CREATE TRIGGER tasks_removed_from_search AFTER DELETE ON tasks BEGIN"
+                    " DELETE FROM task_search WHERE rowid = (SELECT id FROM search_ids WHERE uid = old.uid);"
+                    " DELETE FROM search_ids WHERE uid = old.uid; END")},
 }};
 
 // The reach of every series stored before rows had one. Only texts that
@@ -184,6 +195,8 @@ void migrateSchema(QSqlDatabase& db, int fromVersion)
                 runSql(db, statement, {}, QStringLiteral("Could not prepare the calendar"));
             if (version == 5)
                 fillReach(db, QStringLiteral("Could not prepare the calendar"));
+            if (version == 6)
+                fillSearchRows(db, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId), {}, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, QStringLiteral("Could not prepare the calendar"));
         });

@@ -7,7 +7,7 @@ namespace tolmeca {
 
 // The layout of the calendar database; a file written by a later layout is
 // never opened, an earlier one is brought forward.
-constexpr int SchemaVersion = 6;
+constexpr int SchemaVersion = 7;
 // The `reach` of a series without end: the last second of 9999.
 constexpr qint64 NoEnd = 253402300799;
 

@@ -3,6 +3,7 @@
 #include "Occurrences.h"
 #include "SqlSupport.h"
 #include "StoreSchema.h"
+#include "TaskSearch.h"
 
 #include <algorithm>
 
@@ -27,6 +28,8 @@ void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* ol
             stored.component, stored.uid},
            action);
     keepReminderRow(db, stored, old, now, action);
+    SearchRows(db, action).put(stored.uid, stored.start.toSecsSinceEpoch(), reach.value_or(stored.finish.toSecsSinceEpoch()),
+                               searchWordsOf(stored));
 }
 
 bool deleteTaskRow(QSqlDatabase& db, const QString& uid, const QString& action)

@@ -120,3 +120,35 @@ QDateTime at(const char* zone, const char* text)
     time.setTimeZone(QTimeZone(zone));
     return time;
 }
+
+namespace {
+
+const QString RawConnectionName = QStringLiteral("raw");
+
+} // namespace
+
+RawConnection::RawConnection(const QString& path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), RawConnectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    if (!db.open())
+        qFatal("raw connection failed");
+}
+
+RawConnection::~RawConnection()
+{
+    QSqlDatabase::database(RawConnectionName, false).close();
+    QSqlDatabase::removeDatabase(RawConnectionName);
+}
+
+QSqlQuery RawConnection::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(QSqlDatabase::database(RawConnectionName));
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        qFatal("raw SQL failed: %s", qPrintable(sql));
+    return query;
+}

@@ -4,6 +4,7 @@
 #include "TaskRecord.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -47,3 +48,15 @@ QDateTime at(const char* zone, const char* text);
 
 // Every task's UID, in the order given.
 QStringList uidsOf(const std::vector<tolmeca::TaskRecord>& tasks);
+
+// A connection of its own to a calendar file, as another program would
+// open it, which waits for no lock. Every statement must succeed.
+class RawConnection
+{
+public:
+    explicit RawConnection(const QString& path);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+};

@@ -17,33 +17,6 @@ using namespace tolmeca;
 namespace {
 
 // Runs SQL on the calendar file as another program would, past the store.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString& path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        if (!db.open())
-            qFatal("raw connection failed");
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(Name, false).close();
-        QSqlDatabase::removeDatabase(Name);
-    }
-    void exec(const QString& sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(Name));
-        if (!query.exec(sql))
-            qFatal("raw SQL failed: %s", qPrintable(sql));
-    }
-
-private:
-    static inline const QString Name = QStringLiteral("raw");
-};
-
 QString errorOf(const std::function<void()>& action)
 {
     try {

@@ -113,36 +113,6 @@ QStringList with(QStringList lines, const QStringList& more)
 const QStringList TenMondays = weekly("2024-03-04", 10, " 09:00 60min");
 
 // Runs SQL on the calendar file past the store.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString& path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("raw connection failed");
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(Name, false).close();
-        QSqlDatabase::removeDatabase(Name);
-    }
-    QSqlQuery exec(const QString& sql, const QVariantList& values = {})
-    {
-        QSqlQuery query(QSqlDatabase::database(Name));
-        query.prepare(sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            qFatal("raw SQL failed: %s", qPrintable(sql));
-        return query;
-    }
-
-private:
-    static inline const QString Name = QStringLiteral("raw");
-};
-
 } // namespace
 
 class TestOccurrences : public QObject
@@ -761,6 +731,9 @@ void TestOccurrences::schemaFiveCalendarShowsItsSeries()
     { CalendarStore store(calendarPath()); }
     {
         RawConnection raw(calendarPath());
+        raw.exec(QStringLiteral("DROP TRIGGER tasks_removed_from_search"));
+        raw.exec(QStringLiteral("DROP TABLE task_search"));
+        raw.exec(QStringLiteral("DROP TABLE search_ids"));
         raw.exec(QStringLiteral("DROP INDEX tasks_by_reach"));
         raw.exec(QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"));
         raw.exec(QStringLiteral("PRAGMA user_version = 5"));

@@ -266,36 +266,6 @@ TaskRecord occurrence(const QString& text, const QDateTime& id)
 const QDateTime Now = utc("2024-03-20 12:00");
 
 // Runs SQL on the calendar file past the store.
-class RawConnection
-{
-public:
-    explicit RawConnection(const QString& path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("raw connection failed");
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(Name, false).close();
-        QSqlDatabase::removeDatabase(Name);
-    }
-    QSqlQuery exec(const QString& sql, const QVariantList& values = {})
-    {
-        QSqlQuery query(QSqlDatabase::database(Name));
-        query.prepare(sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            qFatal("raw SQL failed: %s", qPrintable(sql));
-        return query;
-    }
-
-private:
-    static inline const QString Name = QStringLiteral("raw");
-};
-
 } // namespace
 
 class TestSeriesEdits : public QObject

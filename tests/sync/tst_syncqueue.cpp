@@ -164,7 +164,8 @@ void TestSyncQueue::olderLayoutKeepsQueuedChanges()
                        QStringLiteral("CREATE TRIGGER tasks_removed_for_sync AFTER DELETE ON tasks BEGIN"
                                       " INSERT OR REPLACE INTO sync_changes (uid) VALUES (old.uid); END"),
                        QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"), QStringLiteral("DROP INDEX tasks_by_reach"),
-                       QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"), QStringLiteral("PRAGMA user_version = 3")});
+                       QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"), QStringLiteral("DROP TRIGGER tasks_removed_from_search"),
+                       QStringLiteral("DROP TABLE task_search"), QStringLiteral("DROP TABLE search_ids"), QStringLiteral("PRAGMA user_version = 3")});
 
     CalendarStore store(m_path);
     SyncState state(m_path);
@@ -202,7 +203,8 @@ void TestSyncQueue::olderSyncedCalendarIsBroughtForward()
                            .arg(settled, changed),
                        QStringLiteral("DELETE FROM reminders"), QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"),
                        QStringLiteral("DROP INDEX tasks_by_reach"), QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"),
-                       QStringLiteral("PRAGMA user_version = 4")});
+                       QStringLiteral("DROP TRIGGER tasks_removed_from_search"), QStringLiteral("DROP TABLE task_search"),
+                       QStringLiteral("DROP TABLE search_ids"), QStringLiteral("PRAGMA user_version = 4")});
 
     CalendarStore store(m_path);
     QCOMPARE(store.pendingReminders().size(), std::size_t(1));

@@ -1,0 +1,160 @@
+#include "TaskSearch.h"
+
+#include "LibIcal.h"
+#include "SqlSupport.h"
+#include "StoreError.h"
+#include "TaskMapping.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace tolmeca {
+
+namespace {
+
+// Letters that no decomposition takes to a plain one, as a reader of them
+// would type them without their marks.
+QString plainLetters(QChar letter)
+{
+    static const QHash<QChar, QString> letters = {
+        {u'ß', QStringLiteral("ss")}, {u'ø', QStringLiteral("o")}, {u'æ', QStringLiteral("ae")}, {u'œ', QStringLiteral("oe")},
+        {u'ł', QStringLiteral("l")},  {u'đ', QStringLiteral("d")}, {u'ð', QStringLiteral("d")},  {u'þ', QStringLiteral("th")},
+        {u'ħ', QStringLiteral("h")},  {u'ı', QStringLiteral("i")},
+    };
+    return letters.value(letter);
+}
+
+// The text's words, case and marks taken off, each a run of letters and
+// digits. The index holds them so, and typed text is read the same way, so
+// that what the index finds and what occurrenceMatches finds agree.
+QStringList foldedWords(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD).toCaseFolded();
+    QStringList words;
+    QString word;
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_Enclosing)
+            continue;
+        if (const QString plain = plainLetters(c); !plain.isEmpty()) {
+            word += plain;
+        } else if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
+// The typed words, each as the words of the text it stands for.
+std::vector<QStringList> typedPhrases(const QString& typed)
+{
+    std::vector<QStringList> phrases;
+    for (const QString& piece : typed.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (QStringList words = foldedWords(piece); !words.isEmpty())
+            phrases.push_back(std::move(words));
+    return phrases;
+}
+
+// Whether `phrase` stands in `words` word by word, its last word as the
+// start of one: as FTS5 reads a quoted phrase with a star.
+bool holdsPhrase(const QStringList& words, const QStringList& phrase)
+{
+    for (qsizetype at = 0; at + phrase.size() <= words.size(); ++at) {
+        qsizetype i = 0;
+        while (i + 1 < phrase.size() && words[at + i] == phrase[i])
+            ++i;
+        if (i + 1 == phrase.size() && words[at + i].startsWith(phrase[i]))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString searchWordsOf(icalcomponent* event)
+{
+    QStringList words;
+    for (const icalproperty_kind kind : {ICAL_SUMMARY_PROPERTY, ICAL_LOCATION_PROPERTY, ICAL_DESCRIPTION_PROPERTY}) {
+        icalproperty* property = icalcomponent_get_first_property(event, kind);
+        icalvalue* value = property ? icalproperty_get_value(property) : nullptr;
+        if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE)
+            words << foldedWords(QString::fromUtf8(icalvalue_get_text(value)));
+    }
+    return words.join(u' ');
+}
+
+QString searchWordsOf(const TaskRecord& stored)
+{
+    // Without occurrences changed alone, the record holds all there is.
+    if (!stored.component.contains(QLatin1String("RECURRENCE-ID")))
+        return (foldedWords(stored.description) + foldedWords(stored.place) + foldedWords(stored.notes)).join(u' ');
+    const IcalComponentPtr calendar = parseWithLibical(stored.component.toUtf8().constData());
+    if (!calendar)
+        return {};
+    QStringList words;
+    for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); event;
+         event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT))
+        if (const QString own = searchWordsOf(event); !own.isEmpty())
+            words << own;
+    return words.join(u' ');
+}
+
+QString searchQuery(const QString& typed)
+{
+    QStringList terms;
+    for (const QStringList& phrase : typedPhrases(typed))
+        terms << u'"' + phrase.join(u' ') + QStringLiteral("\"*");
+    return terms.join(QStringLiteral(" AND "));
+}
+
+bool occurrenceMatches(const TaskRecord& occurrence, const QString& typed)
+{
+    const QStringList words = foldedWords(occurrence.description) + foldedWords(occurrence.place) + foldedWords(occurrence.notes);
+    const std::vector<QStringList> phrases = typedPhrases(typed);
+    return !phrases.empty()
+           && std::all_of(phrases.begin(), phrases.end(), [&words](const QStringList& phrase) { return holdsPhrase(words, phrase); });
+}
+
+SearchRows::SearchRows(QSqlDatabase& db, const QString& action)
+    : m_forget(db, "DELETE FROM task_search WHERE rowid = (SELECT id FROM search_ids WHERE uid = ?)", action),
+      m_key(db, "INSERT OR IGNORE INTO search_ids (uid) VALUES (?)", action),
+      m_put(db, "INSERT INTO task_search (rowid, uid, start, until, words) SELECT id, uid, ?, ?, ? FROM search_ids WHERE uid = ?", action)
+{
+}
+
+void SearchRows::put(const QString& uid, qint64 start, qint64 until, const QString& words)
+{
+    const QByteArray key = uid.toUtf8();
+    m_forget.bind(1, key);
+    m_forget.run();
+    m_key.bind(1, key);
+    m_key.run();
+    m_put.bind(1, start);
+    m_put.bind(2, until);
+    m_put.bind(3, words.toUtf8());
+    m_put.bind(4, key);
+    m_put.run();
+}
+
+void fillSearchRows(QSqlDatabase& db, const QString& action)
+{
+    QSqlQuery tasks = runSql(db, QStringLiteral("SELECT uid, start, finish, reach, component FROM tasks"), {}, action);
+    SearchRows rows(db, action);
+    while (tasks.next()) {
+        const QVariant until = tasks.value(3).isNull() ? tasks.value(2) : tasks.value(3);
+        QString words;
+        try {
+            words = searchWordsOf(readTask(tasks.value(4).toString()));
+        } catch (const StoreError&) {
+            // Found by nothing, as it is shown nowhere; a write puts it right.
+        }
+        rows.put(tasks.value(0).toString(), tasks.value(1).toLongLong(), until.toLongLong(), words);
+    }
+}
+
+} // namespace tolmeca

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SqliteStatement.h"
+#include "TaskRecord.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <libical/ical.h>
+
+namespace tolmeca {
+
+// What a search finds a task by: the description, place and notes of its
+// VEVENT and of each occurrence changed alone, kept in the calendar file's
+// full-text index (`task_search`). Words match case- and accent-blind
+// ("cafe" finds "Café"), and each typed word as the start of a word of
+// the task ("bud rev" finds "Budget review").
+
+// The searched text of one VEVENT.
+QString searchWordsOf(icalcomponent* event);
+// The searched text of a task as stored: of every VEVENT of its text.
+QString searchWordsOf(const TaskRecord& stored);
+
+// The typed text as an FTS5 query: each word a quoted phrase of its
+// letters and digits, its last word a prefix; empty when nothing in it can
+// be searched. Nothing typed reaches the query's own syntax.
+QString searchQuery(const QString& typed);
+
+// Whether an occurrence's own description, place or notes hold every typed
+// word, as the index matches them.
+bool occurrenceMatches(const TaskRecord& occurrence, const QString& typed);
+
+// How a writer keeps the index in step with the tasks it writes, inside its
+// own transaction; the file's trigger takes a task's search row away with
+// the task's row.
+class SearchRows
+{
+public:
+    SearchRows(QSqlDatabase& db, const QString& action);
+    // The task's row in the index, new or replacing its old one. `until` is
+    // where the task ends: its finish, or a series' reach (see rowReach).
+    void put(const QString& uid, qint64 start, qint64 until, const QString& words);
+
+private:
+    SqliteStatement m_forget;
+    SqliteStatement m_key;
+    SqliteStatement m_put;
+};
+
+// The index filled for the tasks already in a calendar written before it had one.
+void fillSearchRows(QSqlDatabase& db, const QString& action);
+
+} // namespace tolmeca
