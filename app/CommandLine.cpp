@@ -35,10 +35,12 @@ struct TParser
             "  import FILE.ics   add the events of an iCalendar file to the calendar\n"
             "  export FILE.ics   write every task of the calendar to an iCalendar file\n"
             "  list              print start, end and description of each task, tab-separated\n"
+            "  find WORDS        print, as list does, the tasks whose description, place or notes\n"
+            "                    hold words starting so (the 100 nearest to today, in time order)\n"
             "  sync              sync the calendar with a CalDAV server both ways; the password\n"
             "                    comes from TOLMECA_PASSWORD or is asked for"));
         Parser.addOptions({Help, Version, Calendar, From, To, Server, User, Trust});
-        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export, list or sync; none opens the window."),
+        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export, list, find or sync; none opens the window."),
                                      QStringLiteral("[command]"));
         Parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The .ics file of import and export."),
                                      QStringLiteral("[FILE.ics]"));
@@ -104,10 +106,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
         line.Command = TCommandLine::TCommand::Export;
     else if (command == u"list")
         line.Command = TCommandLine::TCommand::List;
+    else if (command == u"find")
+        line.Command = TCommandLine::TCommand::Find;
     else if (command == u"sync")
         line.Command = TCommandLine::TCommand::Sync;
     else
-        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export, list and sync.").arg(command));
+        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export, list, find and sync.").arg(command));
 
     const bool takesFile = line.Command == TCommandLine::TCommand::Import || line.Command == TCommandLine::TCommand::Export;
     if (takesFile) {
@@ -115,7 +119,11 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
             throw Exception(QStringLiteral("%1 needs the .ics file to read or write.").arg(command));
         line.File = positional[1];
     }
-    if (positional.size() > (takesFile ? 2 : 1))
+    if (line.Command == TCommandLine::TCommand::Find) {
+        line.Words = positional.mid(1).join(u' ').trimmed();
+        if (line.Words.isEmpty())
+            throw Exception(QStringLiteral("find needs the words to look for."));
+    } else if (positional.size() > (takesFile ? 2 : 1))
         throw Exception(QStringLiteral("Unexpected argument '%1'.").arg(positional[takesFile ? 2 : 1]));
     const bool ranged = parser.Parser.isSet(parser.From) || parser.Parser.isSet(parser.To);
     if (ranged && line.Command != TCommandLine::TCommand::List)

@@ -11,13 +11,15 @@ namespace tolmeca {
 // What the program was asked to do by its arguments.
 struct TCommandLine
 {
-    enum class TCommand { Window, Help, Version, Import, Export, List, Sync };
+    enum class TCommand { Window, Help, Version, Import, Export, List, Find, Sync };
 
     TCommand Command = TCommand::Window;
     // The calendar file; empty means the user's own.
     QString Calendar;
     // The .ics file of import and export.
     QString File;
+    // What find looks for.
+    QString Words;
     // The days list covers, both included; an invalid date leaves that end open.
     QDate From;
     QDate To;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace tolmeca {
 
@@ -31,6 +32,11 @@ QString TimeText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+void PrintTask(std::FILE* output, const tolmeca::TaskRecord& task)
+{
+    Print(output, TimeText(task.start) + u'\t' + TimeText(task.finish) + u'\t' + OneLine(task.description) + u'\n');
+}
+
 void List(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FILE* output)
 {
     const QDateTime from = line.From.isValid() ? line.From.startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(-1000);
@@ -38,7 +44,18 @@ void List(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FI
     // A series without end stops a year on, when the range does not stop it.
     const QDateTime endless = (line.From.isValid() ? line.From : QDate::currentDate()).addYears(1).startOfDay();
     for (const tolmeca::TaskRecord& task : store.occurrences(from, to, line.To.isValid() ? QDateTime() : endless))
-        Print(output, TimeText(task.start) + u'\t' + TimeText(task.finish) + u'\t' + OneLine(task.description) + u'\n');
+        PrintTask(output, task);
+}
+
+void Find(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FILE* output, std::FILE* errors)
+{
+    tolmeca::CalendarStore::Findings findings = store.search(line.Words, QDateTime::currentDateTime(), tolmeca::FindingsShown);
+    std::stable_sort(findings.tasks.begin(), findings.tasks.end(),
+                     [](const tolmeca::TaskRecord& a, const tolmeca::TaskRecord& b) { return a.start < b.start; });
+    for (const tolmeca::TaskRecord& task : findings.tasks)
+        PrintTask(output, task);
+    if (findings.more)
+        Print(errors, QStringLiteral("tolmeca: more tasks match; these are the %1 nearest to today.\n").arg(tolmeca::FindingsShown));
 }
 
 // Exit statuses: 1 for what refused, 2 for what makes no sense.
@@ -105,6 +122,11 @@ int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
         case TCommand::List: {
             tolmeca::CalendarStore store(CalendarFile(line));
             List(store, line, output);
+            return 0;
+        }
+        case TCommand::Find: {
+            tolmeca::CalendarStore store(CalendarFile(line));
+            Find(store, line, output, errors);
             return 0;
         }
         case TCommand::Sync:

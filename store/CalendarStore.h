@@ -19,6 +19,10 @@ namespace tolmeca {
 
 class WriterLock;
 
+// How many tasks a search gives at most: a screenful, and what a user reads
+// before typing more.
+inline constexpr int FindingsShown = 100;
+
 // What became of a change based on a version that may have been superseded.
 struct BasedWrite
 {

@@ -130,6 +130,10 @@ void CommandLineTest::commands_data()
                                                  << QByteArray() << QByteArray();
     QTest::newRow("list of a new calendar") << QStringList{QStringLiteral("--calendar"), QStringLiteral("{dir}/new.sqlite"), QStringLiteral("list")}
                                             << 0 << QByteArray() << QByteArray();
+    QTest::newRow("find by the start of a word") << on({QStringLiteral("find"), QStringLiteral("rev")}) << 0 << LineC << QByteArray();
+    QTest::newRow("find several words, case aside") << on({QStringLiteral("find"), QStringLiteral("CALL"), QStringLiteral("late")}) << 0
+                                                    << LineB << QByteArray();
+    QTest::newRow("find what is nowhere") << on({QStringLiteral("find"), QStringLiteral("dentist")}) << 0 << QByteArray() << QByteArray();
     QTest::newRow("import") << on({QStringLiteral("import"), QStringLiteral("{data}/phone-export.ics")}) << 0
                             << QByteArray("~added") << QByteArray();
     QTest::newRow("import of Windows zone names says how they were read")
@@ -150,6 +154,8 @@ void CommandLineTest::commands_data()
     QTest::newRow("unknown option") << on({QStringLiteral("--nope"), QStringLiteral("list")}) << 2 << QByteArray()
                                     << QByteArray("Unknown option 'nope'");
     QTest::newRow("import without a file") << on({QStringLiteral("import")}) << 2 << QByteArray() << QByteArray("needs the .ics file");
+    QTest::newRow("find without words") << on({QStringLiteral("find"), QStringLiteral(" ")}) << 2 << QByteArray()
+                                        << QByteArray("find needs the words to look for");
     QTest::newRow("one argument too many") << on({QStringLiteral("export"), QStringLiteral("a.ics"), QStringLiteral("b.ics")}) << 2
                                            << QByteArray() << QByteArray("Unexpected argument 'b.ics'");
     QTest::newRow("a date that is none") << on({QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-13-01")}) << 2
