@@ -5,6 +5,7 @@
 #include "Calendar.h"
 #include "Conversions.h"
 #include "Exceptions.h"
+#include "FindBar.h"
 #include "FormScaling.h"
 #include "KaObjects.h"
 #include "ImportReportText.h"
@@ -86,8 +87,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     bind(m_ui->CalendarAccount1, &TMainForm::CalendarAccount1Click);
     bind(m_ui->Undo1, &TMainForm::Undo1Click);
     bind(m_ui->Redo1, &TMainForm::Redo1Click);
+    bind(m_ui->Find1, &TMainForm::Find1Click);
+    m_findBar = new TFindBar(m_ui->centralwidget);
+    m_ui->CentralLayout->insertWidget(0, m_findBar);
+    connect(m_findBar, &TFindBar::TaskChosen, this, [this](const QString& uid, const QDateTime& start) { ShowTask(uid, start); });
     m_ui->ImportICalendar1->setEnabled(false);
     m_ui->ExportICalendar1->setEnabled(false);
+    m_ui->Find1->setEnabled(false);
     m_ui->SyncNow1->setEnabled(false);
     m_ui->CalendarAccount1->setEnabled(false);
     m_syncPanel = new QLabel(m_ui->StatusBar);
@@ -161,6 +167,8 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     m_calendar->Reload();
     m_ui->ImportICalendar1->setEnabled(true);
     m_ui->ExportICalendar1->setEnabled(true);
+    m_ui->Find1->setEnabled(true);
+    m_findBar->AttachStore(&calendar->Store());
     m_history = new TUndoHistory(*calendar, m_ui->Undo1, m_ui->Redo1, this);
 }
 
@@ -343,6 +351,11 @@ void TMainForm::ImportCalendarFile(const QString& fileName)
 {
     const tolmeca::ImportReport report = m_calendar->Import(fileName);
     ShowMessage(ImportReportText(fileName, report));
+}
+
+void TMainForm::Find1Click()
+{
+    m_findBar->Open();
 }
 
 void TMainForm::Undo1Click()

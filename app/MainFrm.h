@@ -16,6 +16,7 @@ class TMainForm;
 namespace tolmeca {
 
 class TCalendar;
+class TFindBar;
 class TPasswordVault;
 class TSyncController;
 class TUndoHistory;
@@ -44,6 +45,7 @@ public:
     // bar shows how the last sync went. Needs the calendar and the settings.
     void AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault);
     QLabel* SyncPanel() const { return m_syncPanel; }
+    TFindBar* FindBar() const { return m_findBar; }
 
     // Brings the window up with the stored task selected: on the page shown
     // when that page can show its day, else on the daily planner.
@@ -58,6 +60,7 @@ public:
     void CalendarAccount1Click();
     void Undo1Click();
     void Redo1Click();
+    void Find1Click();
 
     // The work of the two menu commands once the file is chosen; the import
     // report or the error goes to the user.
@@ -100,6 +103,7 @@ private:
     tolmeca::TSyncController* m_sync = nullptr;
     tolmeca::TPasswordVault* m_vault = nullptr;
     QLabel* m_syncPanel = nullptr;
+    TFindBar* m_findBar = nullptr;
     QSize m_outerSize;
     bool m_placed = false;
     bool m_painted = false;
