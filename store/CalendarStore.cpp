@@ -574,12 +574,12 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
             insert.bind(5 * row + 5, event.facts.uid.toUtf8());
         };
         // Only an event that carries a reminder is read whole: most carry none.
-        const auto indexed = [&](const ImportedEvent& event, const std::optional<qint64>& reach) {
+        const auto indexed = [&](const ImportedEvent& event, const std::optional<qint64>& reach, bool isNew) {
             search.put(event.facts.uid, event.facts.start.toSecsSinceEpoch(), reach.value_or(event.facts.finish.toSecsSinceEpoch()),
-                       event.words);
+                       event.words, isNew);
         };
         const auto added = [&](const ImportedEvent& event, const QByteArray& component, const std::optional<qint64>& reach) {
-            indexed(event, reach);
+            indexed(event, reach, true);
             if (component.contains("X-TOLMECA-REMIND-EVERY"))
                 keepReminderRow(db, readTask(QString::fromUtf8(component)), nullptr, now, action);
             ++report.added;
@@ -603,7 +603,7 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
                     {event.facts.start.toSecsSinceEpoch(), event.facts.finish.toSecsSinceEpoch(),
                      reach ? QVariant(*reach) : QVariant(QMetaType::fromType<qint64>()), stored, event.facts.uid},
                     action);
-            indexed(event, reach);
+            indexed(event, reach, false);
             if (component.contains("X-TOLMECA-REMIND-EVERY") || old->remindEvery != 0)
                 keepReminderRow(db, readTask(stored), &*old, now, action);
             ++report.replaced;

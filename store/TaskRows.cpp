@@ -29,7 +29,7 @@ void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* ol
            action);
     keepReminderRow(db, stored, old, now, action);
     SearchRows(db, action).put(stored.uid, stored.start.toSecsSinceEpoch(), reach.value_or(stored.finish.toSecsSinceEpoch()),
-                               searchWordsOf(stored));
+                               searchWordsOf(stored), !old);
 }
 
 bool deleteTaskRow(QSqlDatabase& db, const QString& uid, const QString& action)

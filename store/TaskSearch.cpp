@@ -50,6 +50,15 @@ QStringList foldedWords(const QString& text)
     return words;
 }
 
+// The text as the index keeps it. The index's own tokenizer reads ASCII
+// just as foldedWords does (its letters and digits, in lower case), so
+// ASCII, which most texts are, goes in as it is.
+QString indexedText(const QString& text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text : foldedWords(text).join(u' ');
+}
+
 // The typed words, each as the words of the text it stands for.
 std::vector<QStringList> typedPhrases(const QString& typed)
 {
@@ -83,25 +92,24 @@ QString searchWordsOf(icalcomponent* event)
         icalproperty* property = icalcomponent_get_first_property(event, kind);
         icalvalue* value = property ? icalproperty_get_value(property) : nullptr;
         if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE)
-            words << foldedWords(QString::fromUtf8(icalvalue_get_text(value)));
+            words << indexedText(QString::fromUtf8(icalvalue_get_text(value)));
     }
-    return words.join(u' ');
+    return words.join(u'\n');
 }
 
 QString searchWordsOf(const TaskRecord& stored)
 {
     // Without occurrences changed alone, the record holds all there is.
     if (!stored.component.contains(QLatin1String("RECURRENCE-ID")))
-        return (foldedWords(stored.description) + foldedWords(stored.place) + foldedWords(stored.notes)).join(u' ');
+        return QStringList{indexedText(stored.description), indexedText(stored.place), indexedText(stored.notes)}.join(u'\n');
     const IcalComponentPtr calendar = parseWithLibical(stored.component.toUtf8().constData());
     if (!calendar)
         return {};
     QStringList words;
     for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT))
-        if (const QString own = searchWordsOf(event); !own.isEmpty())
-            words << own;
-    return words.join(u' ');
+        words << searchWordsOf(event);
+    return words.join(u'\n');
 }
 
 QString searchQuery(const QString& typed)
@@ -120,25 +128,43 @@ bool occurrenceMatches(const TaskRecord& occurrence, const QString& typed)
            && std::all_of(phrases.begin(), phrases.end(), [&words](const QStringList& phrase) { return holdsPhrase(words, phrase); });
 }
 
-SearchRows::SearchRows(QSqlDatabase& db, const QString& action)
-    : m_forget(db, "DELETE FROM task_search WHERE rowid = (SELECT id FROM search_ids WHERE uid = ?)", action),
-      m_key(db, "INSERT OR IGNORE INTO search_ids (uid) VALUES (?)", action),
-      m_put(db, "INSERT INTO task_search (rowid, uid, start, until, words) SELECT id, uid, ?, ?, ? FROM search_ids WHERE uid = ?", action)
+SqliteStatement& SearchRows::statement(std::optional<SqliteStatement>& made, const char* sql)
 {
+    if (!made)
+        made.emplace(m_db, sql, m_action);
+    return *made;
 }
 
-void SearchRows::put(const QString& uid, qint64 start, qint64 until, const QString& words)
+void SearchRows::put(const QString& uid, qint64 start, qint64 until, const QString& words, bool added)
 {
     const QByteArray key = uid.toUtf8();
-    m_forget.bind(1, key);
-    m_forget.run();
-    m_key.bind(1, key);
-    m_key.run();
-    m_put.bind(1, start);
-    m_put.bind(2, until);
-    m_put.bind(3, words.toUtf8());
-    m_put.bind(4, key);
-    m_put.run();
+    // A new task needs no look for its old row: most of an import's are new.
+    if (added) {
+        SqliteStatement& newKey = statement(m_newKey, "INSERT INTO search_ids (uid) VALUES (?)");
+        newKey.bind(1, key);
+        newKey.run();
+        SqliteStatement& newRow =
+            statement(m_newRow, "INSERT INTO task_search (rowid, uid, start, until, words) VALUES (last_insert_rowid(), ?, ?, ?, ?)");
+        newRow.bind(1, key);
+        newRow.bind(2, start);
+        newRow.bind(3, until);
+        newRow.bind(4, words.toUtf8());
+        newRow.run();
+        return;
+    }
+    SqliteStatement& forget = statement(m_forget, "DELETE FROM task_search WHERE rowid = (SELECT id FROM search_ids WHERE uid = ?)");
+    forget.bind(1, key);
+    forget.run();
+    SqliteStatement& keyed = statement(m_key, "INSERT OR IGNORE INTO search_ids (uid) VALUES (?)");
+    keyed.bind(1, key);
+    keyed.run();
+    SqliteStatement& row =
+        statement(m_row, "INSERT INTO task_search (rowid, uid, start, until, words) SELECT id, uid, ?, ?, ? FROM search_ids WHERE uid = ?");
+    row.bind(1, start);
+    row.bind(2, until);
+    row.bind(3, words.toUtf8());
+    row.bind(4, key);
+    row.run();
 }
 
 void fillSearchRows(QSqlDatabase& db, const QString& action)
@@ -153,7 +179,7 @@ void fillSearchRows(QSqlDatabase& db, const QString& action)
         } catch (const StoreError&) {
             // Found by nothing, as it is shown nowhere; a write puts it right.
         }
-        rows.put(tasks.value(0).toString(), tasks.value(1).toLongLong(), until.toLongLong(), words);
+        rows.put(tasks.value(0).toString(), tasks.value(1).toLongLong(), until.toLongLong(), words, true);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <libical/ical.h>
+#include <optional>
 
 namespace tolmeca {
 
@@ -36,15 +37,18 @@ bool occurrenceMatches(const TaskRecord& occurrence, const QString& typed);
 class SearchRows
 {
 public:
-    SearchRows(QSqlDatabase& db, const QString& action);
-    // The task's row in the index, new or replacing its old one. `until` is
-    // where the task ends: its finish, or a series' reach (see rowReach).
-    void put(const QString& uid, qint64 start, qint64 until, const QString& words);
+    SearchRows(QSqlDatabase& db, const QString& action) : m_db(db), m_action(action) {}
+    // The task's row in the index: `added` for a task new to the calendar,
+    // else replacing its old one. `until` is where the task ends: its
+    // finish, or a series' reach (see rowReach).
+    void put(const QString& uid, qint64 start, qint64 until, const QString& words, bool added);
 
 private:
-    SqliteStatement m_forget;
-    SqliteStatement m_key;
-    SqliteStatement m_put;
+    SqliteStatement& statement(std::optional<SqliteStatement>& made, const char* sql);
+
+    QSqlDatabase& m_db;
+    QString m_action;
+    std::optional<SqliteStatement> m_newKey, m_newRow, m_forget, m_key, m_row;
 };
 
 // The index filled for the tasks already in a calendar written before it had one.
