@@ -114,9 +114,8 @@ void readTimes(EventFacts& facts, icalcomponent* event, icalcomponent* calendar)
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!dtstart)
         throw StoreError(QStringLiteral("the event has no DTSTART"), QStringLiteral("DTSTART"));
-    bool allDay = false;
-    facts.start = propertyDateTime(dtstart, calendar, &allDay, &facts.mends);
-    const QDateTime noLength = allDay ? facts.start.addDays(1) : facts.start;
+    facts.start = propertyDateTime(dtstart, calendar, &facts.allDay, &facts.mends);
+    const QDateTime noLength = facts.allDay ? facts.start.addDays(1) : facts.start;
     const std::optional<QDateTime> end = readEnd(facts, event, calendar);
     if (end && *end < facts.start)
         facts.mends.add(Mend::EndBeforeStart);
@@ -366,6 +365,7 @@ TaskRecord readEventRecord(icalcomponent* event, icalcomponent* calendar, const 
     task.sequence = facts.sequence;
     task.lastModified = facts.lastModified;
     task.recurring = facts.recurring;
+    task.allDay = facts.allDay;
     if (icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
         const char* value = icalproperty_get_value_as_string(rule);
         task.rule = value ? QString::fromUtf8(value) : QString();

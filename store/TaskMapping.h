@@ -48,6 +48,7 @@ struct EventFacts
     int sequence = 0;
     QDateTime lastModified; // UTC; invalid when the event has none
     bool recurring = false;
+    bool allDay = false; // DTSTART is a DATE value
     bool unreadableRule = false; // an RRULE that cannot be read or followed, which leaves the task at its first date
     Mends mends; // what its reading put right
 };

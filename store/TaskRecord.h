@@ -34,6 +34,7 @@ struct TaskRecord
     QDateTime lastModified; // UTC; invalid when the component has none
     bool recurring = false; // RRULE, RDATE or EXDATE
     QString rule;           // the RRULE's value, when there is one
+    bool allDay = false;    // DTSTART is a DATE value
     // Set on one occurrence of a series, as expanded for a range: the start
     // it has in the series (its RECURRENCE-ID) and whether it was changed
     // alone (an override). The other fields are the occurrence's;

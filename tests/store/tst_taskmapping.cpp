@@ -166,32 +166,33 @@ void TestTaskMapping::readForeignTimes_data()
     QTest::addColumn<QString>("calendar");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("finish");
+    QTest::addColumn<bool>("allDay");
 
     const auto utc = [](int month, int day, int hour, int minute) {
         return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
     };
     QTest::newRow("UTC") << calendarWith("DTSTART:20240612T160000Z\nDTEND:20240612T170000Z") << utc(6, 12, 16, 0)
-                         << utc(6, 12, 17, 0);
+                         << utc(6, 12, 17, 0) << false;
     QTest::newRow("floating is local wall time") << calendarWith("DTSTART:20240405T083000\nDTEND:20240405T091500")
-                                                 << utc(4, 5, 6, 30) << utc(4, 5, 7, 15);
+                                                 << utc(4, 5, 6, 30) << utc(4, 5, 7, 15) << false;
     QTest::newRow("TZID with VTIMEZONE")
         << calendarWith("DTSTART;TZID=America/New_York:20240610T090000\nDTEND;TZID=America/New_York:20240610T093000", NewYorkZoneText)
-        << utc(6, 10, 13, 0) << utc(6, 10, 13, 30);
+        << utc(6, 10, 13, 0) << utc(6, 10, 13, 30) << false;
     QTest::newRow("TZID of the zone database without VTIMEZONE")
         << calendarWith("DTSTART;TZID=Asia/Tokyo:20240610T090000\nDTEND;TZID=Asia/Tokyo:20240610T100000") << utc(6, 10, 0, 0)
-        << utc(6, 10, 1, 0);
+        << utc(6, 10, 1, 0) << false;
     QTest::newRow("all day") << calendarWith("DTSTART;VALUE=DATE:20240501\nDTEND;VALUE=DATE:20240502") << utc(4, 30, 22, 0)
-                             << utc(5, 1, 22, 0);
+                             << utc(5, 1, 22, 0) << true;
     QTest::newRow("all day over several days")
-        << calendarWith("DTSTART;VALUE=DATE:20240715\nDTEND;VALUE=DATE:20240720") << utc(7, 14, 22, 0) << utc(7, 19, 22, 0);
+        << calendarWith("DTSTART;VALUE=DATE:20240715\nDTEND;VALUE=DATE:20240720") << utc(7, 14, 22, 0) << utc(7, 19, 22, 0) << true;
     QTest::newRow("all day without DTEND is one day")
-        << calendarWith("DTSTART;VALUE=DATE:20240320") << utc(3, 19, 23, 0) << utc(3, 20, 23, 0);
+        << calendarWith("DTSTART;VALUE=DATE:20240320") << utc(3, 19, 23, 0) << utc(3, 20, 23, 0) << true;
     QTest::newRow("date-time without DTEND has no length")
-        << calendarWith("DTSTART:20240320T100000Z") << utc(3, 20, 10, 0) << utc(3, 20, 10, 0);
+        << calendarWith("DTSTART:20240320T100000Z") << utc(3, 20, 10, 0) << utc(3, 20, 10, 0) << false;
     QTest::newRow("DURATION") << calendarWith("DTSTART:20240314T140000Z\nDURATION:PT1H30M") << utc(3, 14, 14, 0)
-                              << utc(3, 14, 15, 30);
+                              << utc(3, 14, 15, 30) << false;
     QTest::newRow("DURATION in days keeps the wall time over a DST change")
-        << calendarWith("DTSTART:20240330T120000\nDURATION:P1D") << utc(3, 30, 11, 0) << utc(3, 31, 10, 0);
+        << calendarWith("DTSTART:20240330T120000\nDURATION:P1D") << utc(3, 30, 11, 0) << utc(3, 31, 10, 0) << false;
 }
 
 void TestTaskMapping::readForeignTimes()
@@ -199,10 +200,12 @@ void TestTaskMapping::readForeignTimes()
     QFETCH(QString, calendar);
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, finish);
+    QFETCH(bool, allDay);
 
     const TaskRecord task = readTask(calendar);
     QCOMPARE(task.start, start);
     QCOMPARE(task.finish, finish);
+    QCOMPARE(task.allDay, allDay);
     QCOMPARE(task.start.timeSpec(), Qt::LocalTime);
 }
 
