@@ -9,13 +9,6 @@
 
 namespace tolmeca {
 
-namespace {
-
-const QColor WorkingHoursColor(255, 255, 128);
-const QColor FreeHoursColor(192, 192, 50);
-
-} // namespace
-
 void TPlanner::DrawCell(int col, int row, const QRect& rect, TGridDrawState state)
 {
     if (DefaultDrawing())
@@ -49,9 +42,9 @@ void TPlanner::DrawPlannerCell(int col, int row, TGridDrawState state, const QRe
             brush = clHighlight(this);
             canvas.setPen(clHighlightText(this));
         } else if (m_plannerOptions.DayStart <= t && t <= m_plannerOptions.DayEnd) {
-            brush = WorkingHoursColor;
+            brush = clWorkingHours;
         } else {
-            brush = FreeHoursColor;
+            brush = clFreeHours;
         }
         canvas.fillRect(rect, brush);
     }

@@ -7,6 +7,8 @@ namespace tolmeca {
 const QColor clBlack(0, 0, 0);
 const QColor clGray(128, 128, 128);
 const QColor clSilver(192, 192, 192);
+const QColor clWorkingHours(255, 255, 128);
+const QColor clFreeHours(192, 192, 50);
 
 QColor clBtnFace(const QWidget* widget)
 {

@@ -11,6 +11,9 @@ namespace tolmeca {
 extern const QColor clBlack;
 extern const QColor clGray;
 extern const QColor clSilver;
+// The planner's slots: working hours pale yellow, the rest olive.
+extern const QColor clWorkingHours;
+extern const QColor clFreeHours;
 
 QColor clBtnFace(const QWidget* widget);
 QColor clHighlight(const QWidget* widget);
