@@ -26,6 +26,10 @@ struct TParser
     QCommandLineOption Trust{QStringLiteral("trust"),
                              QStringLiteral("sync: trust the server's certificate with this SHA-256 fingerprint, signed by no authority."),
                              QStringLiteral("FINGERPRINT")};
+    QCommandLineOption Week{QStringLiteral("week"), QStringLiteral("print: the week that holds DATE (YYYY-MM-DD)."), QStringLiteral("DATE")};
+    QCommandLineOption Pdf{QStringLiteral("pdf"), QStringLiteral("print: the PDF file to write."), QStringLiteral("FILE")};
+    QCommandLineOption AllHours{QStringLiteral("all-hours"), QStringLiteral("print: all 24 hours rather than the working hours.")};
+    QCommandLineOption Grey{QStringLiteral("grey"), QStringLiteral("print: in shades of grey rather than in colour.")};
 
     TParser()
     {
@@ -38,9 +42,11 @@ struct TParser
             "  find WORDS        print, as list does, the tasks whose description, place or notes\n"
             "                    hold words starting so (the 100 nearest to today, in time order)\n"
             "  sync              sync the calendar with a CalDAV server both ways; the password\n"
-            "                    comes from TOLMECA_PASSWORD or is asked for"));
-        Parser.addOptions({Help, Version, Calendar, From, To, Server, User, Trust});
-        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export, list, find or sync; none opens the window."),
+            "                    comes from TOLMECA_PASSWORD or is asked for\n"
+            "  print             write a week of the weekly planner to a PDF file:\n"
+            "                    print --week YYYY-MM-DD --pdf FILE [--all-hours] [--grey]"));
+        Parser.addOptions({Help, Version, Calendar, From, To, Server, User, Trust, Week, Pdf, AllHours, Grey});
+        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export, list, find, sync or print; none opens the window."),
                                      QStringLiteral("[command]"));
         Parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The .ics file of import and export."),
                                      QStringLiteral("[FILE.ics]"));
@@ -55,9 +61,9 @@ QDate ParseDate(const QString& text, const QString& option)
     return date;
 }
 
-} // namespace
-
-bool WantsWindow(const QStringList& arguments)
+// The argument that decides what runs without a window: the command, or
+// an option that answers at once; empty when the window is wanted.
+QString DecidingArgument(const QStringList& arguments)
 {
     // The options of Qt's own that take a value; the application object
     // takes them out of the arguments before they are read.
@@ -70,15 +76,27 @@ bool WantsWindow(const QStringList& arguments)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == u"--calendar" || argument == u"--from" || argument == u"--to" || argument == u"--server" || argument == u"--user"
-            || argument == u"--trust" || qtOptionsWithValue.contains(argument))
+            || argument == u"--trust" || argument == u"--week" || argument == u"--pdf" || qtOptionsWithValue.contains(argument))
             ++i;
         else if (argument == u"-h" || argument == u"--help" || argument == u"-v" || argument == u"--version")
-            return false;
+            return argument;
         // A command, or a word that is none: either is answered without a window.
         else if (!argument.startsWith(u'-'))
-            return false;
+            return argument;
     }
-    return true;
+    return {};
+}
+
+} // namespace
+
+bool WantsWindow(const QStringList& arguments)
+{
+    return DecidingArgument(arguments).isEmpty();
+}
+
+bool WantsPages(const QStringList& arguments)
+{
+    return DecidingArgument(arguments) == u"print";
 }
 
 TCommandLine ParseCommandLine(const QStringList& arguments)
@@ -110,8 +128,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
         line.Command = TCommandLine::TCommand::Find;
     else if (command == u"sync")
         line.Command = TCommandLine::TCommand::Sync;
+    else if (command == u"print")
+        line.Command = TCommandLine::TCommand::Print;
     else
-        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export, list, find and sync.").arg(command));
+        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export, list, find, sync and print.").arg(command));
 
     const bool takesFile = line.Command == TCommandLine::TCommand::Import || line.Command == TCommandLine::TCommand::Export;
     if (takesFile) {
@@ -153,6 +173,19 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
                 throw Exception(QStringLiteral("--trust takes a SHA-256 fingerprint (64 hex digits, colons allowed), not '%1'.").arg(fingerprint));
             line.Trusted << hex;
         }
+    }
+    const bool isPrint = line.Command == TCommandLine::TCommand::Print;
+    const bool pageGiven = parser.Parser.isSet(parser.Week) || parser.Parser.isSet(parser.Pdf) || parser.Parser.isSet(parser.AllHours)
+                           || parser.Parser.isSet(parser.Grey);
+    if (pageGiven && !isPrint)
+        throw Exception(QStringLiteral("--week, --pdf, --all-hours and --grey go with the print command only."));
+    if (isPrint) {
+        if (!parser.Parser.isSet(parser.Week) || !parser.Parser.isSet(parser.Pdf) || parser.Parser.value(parser.Pdf).isEmpty())
+            throw Exception(QStringLiteral("print needs the week and the file: --week YYYY-MM-DD --pdf FILE."));
+        line.Week = ParseDate(parser.Parser.value(parser.Week), QStringLiteral("week"));
+        line.Pdf = parser.Parser.value(parser.Pdf);
+        line.AllHours = parser.Parser.isSet(parser.AllHours);
+        line.Grey = parser.Parser.isSet(parser.Grey);
     }
     if (parser.Parser.isSet(parser.Calendar) && line.Calendar.isEmpty())
         throw Exception(QStringLiteral("--calendar needs the calendar file."));

@@ -11,7 +11,7 @@ namespace tolmeca {
 // What the program was asked to do by its arguments.
 struct TCommandLine
 {
-    enum class TCommand { Window, Help, Version, Import, Export, List, Find, Sync };
+    enum class TCommand { Window, Help, Version, Import, Export, List, Find, Sync, Print };
 
     TCommand Command = TCommand::Window;
     // The calendar file; empty means the user's own.
@@ -28,12 +28,21 @@ struct TCommandLine
     QString User;
     // Certificate fingerprints (SHA-256, hex) to trust although no authority signed them.
     QList<QByteArray> Trusted;
+    // What print puts in which PDF file: the week that holds the day, all
+    // 24 hours or the working hours, in grey or in colour.
+    QDate Week;
+    QString Pdf;
+    bool AllHours = false;
+    bool Grey = false;
 };
 
 // Whether the arguments ask for the window rather than for a command that
 // runs without one. Decided before any application object exists, since
 // the window's needs a display and a command must not.
 bool WantsWindow(const QStringList& arguments);
+// Whether the arguments ask for a command that paints pages, which needs a
+// GUI application though no display.
+bool WantsPages(const QStringList& arguments);
 
 // Reads the arguments, the program's name first. Throws Exception with a
 // one-line message when they make no sense.

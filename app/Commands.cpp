@@ -2,13 +2,17 @@
 
 #include "CalendarStore.h"
 #include "ImportReportText.h"
+#include "PlannerSettings.h"
+#include "SheetPdf.h"
 #include "SyncEngine.h"
 #include "SyncError.h"
 #include "SyncReportText.h"
 #include "TerminalPassword.h"
+#include "WeekSheet.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSettings>
 #include <algorithm>
 
 namespace tolmeca {
@@ -94,6 +98,19 @@ int Sync(const TCommandLine& line, std::FILE* output, std::FILE* errors)
     return 0;
 }
 
+// The week as the weekly planner would show it, with the window's options.
+void PrintWeek(const TCommandLine& line)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::applicationName(),
+                       QCoreApplication::applicationName());
+    const TPlannerOptions options = ReadPlannerOptions(settings);
+    const TSheetDays week = WeekOf(line.Week, options);
+    const tolmeca::CalendarStore store(CalendarFile(line));
+    std::vector<tolmeca::TaskRecord> tasks = store.occurrences(week.First.startOfDay(), week.First.addDays(week.Count).startOfDay());
+    const TWeekSheet sheet(week.First, week.Count, options, std::move(tasks), TSheetChoice{line.AllHours, line.Grey});
+    WriteSheetPdf(sheet, line.Pdf);
+}
+
 } // namespace
 
 int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
@@ -131,6 +148,9 @@ int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
         }
         case TCommand::Sync:
             return Sync(line, output, errors);
+        case TCommand::Print:
+            PrintWeek(line);
+            return 0;
         }
     } catch (const std::exception& error) {
         Print(errors, QStringLiteral("tolmeca: %1\n").arg(OneLine(QString::fromUtf8(error.what()))));

@@ -13,6 +13,7 @@
 #include "PasswordVault.h"
 #include "SyncController.h"
 
+#include <QGuiApplication>
 #include <QSettings>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,14 @@ QStringList Arguments(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// A command's stderr says what failed and nothing else: what Qt notes about
+// the desktop it starts on (no runtime folder on a server, say) stays out.
+void KeepQtNotesOut(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 void Describe(QCoreApplication& app)
@@ -92,11 +101,20 @@ int RunWindow(TApplication& app, const TCommandLine& line, const std::function<v
 
 int RunProgram(int argc, char** argv, const std::function<void(QWidget&)>& beforeShow)
 {
-    if (!WantsWindow(Arguments(argc, argv))) {
-        QCoreApplication app(argc, argv);
-        Describe(app);
+    const QStringList arguments = Arguments(argc, argv);
+    if (!WantsWindow(arguments)) {
+        // Pages need fonts, which come with a GUI application; the offscreen
+        // platform gives them without a display.
+        const bool pages = WantsPages(arguments);
+        if (pages) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            qInstallMessageHandler(KeepQtNotesOut);
+        }
+        const std::unique_ptr<QCoreApplication> app =
+            pages ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+        Describe(*app);
         try {
-            return RunCommand(ParseCommandLine(app.arguments()), stdout, stderr);
+            return RunCommand(ParseCommandLine(app->arguments()), stdout, stderr);
         } catch (const Exception& error) {
             std::fprintf(stderr, "tolmeca: %s\n", error.what());
             return 2;

@@ -6,7 +6,7 @@ class QWidget;
 
 namespace tolmeca {
 
-// The whole program: with a command (import, export, list, --help,
+// The whole program: with a command (import, export, list, sync, print, --help,
 // --version) it runs that without a window; otherwise it opens the calendar,
 // shows the main window and runs the event loop. beforeShow, when given,
 // sees the main window just before it is shown.

@@ -529,7 +529,8 @@ bool TWeekSheet::Paint(QPagedPaintDevice& device) const
 
 TSheetDays WeekOf(QDate date, const TPlannerOptions& options)
 {
-    return {ToQDate(WeekStartDate(FromQDate(date), options.WeekStart)), WeekDayCount(options)};
+    const int back = (DayIndex(FromQDate(date)) - options.WeekStart + 7) % 7;
+    return {date.addDays(-back), WeekDayCount(options)};
 }
 
 } // namespace tolmeca

@@ -53,7 +53,9 @@ private:
     TSheetChoice m_choice;
 };
 
-// The first day and the number of days of the planner's week that holds `date`.
+// The week of the planner's first and last weekdays that holds `date`: from
+// the last first weekday on or before it. (The weekly planner itself shows
+// the first weekday of the date's Monday-to-Sunday week, which may lie after it.)
 struct TSheetDays
 {
     QDate First;

@@ -20,26 +20,6 @@ const QString WeekTitle = QStringLiteral("Monday 14 December – Friday 18 Decem
 const QString LongText =
     QStringLiteral("Write the quarterly report on the new warehouse layout with the figures from every branch and the open questions for the board");
 
-QStringList HourLabels(int first, int last)
-{
-    QStringList labels;
-    for (int hour = first; hour < last; ++hour)
-        labels << QStringLiteral("%1:00").arg(hour);
-    return labels;
-}
-
-// The words of every page that are whole hours, as the grid labels them.
-QStringList HourWords(const QString& pdf, int pages)
-{
-    static const QRegularExpression hour(QStringLiteral("^\\d{1,2}:00$"));
-    QStringList found;
-    for (int page = 1; page <= pages; ++page)
-        for (const PdfWord& word : PdfWords(pdf, page))
-            if (hour.match(word.Text).hasMatch())
-                found << word.Text;
-    return found;
-}
-
 bool Near(QRgb pixel, const QColor& color)
 {
     return std::abs(qRed(pixel) - color.red()) <= 3 && std::abs(qGreen(pixel) - color.green()) <= 3 && std::abs(qBlue(pixel) - color.blue()) <= 3;
@@ -139,7 +119,7 @@ void TestWeekSheet::pdfShowsTheDays()
 
     const QString pdf = Pdf(first, days, {allHours, false}, QStringLiteral("days.pdf"));
     QCOMPARE(PdfPageCount(pdf), pages);
-    QCOMPARE(HourWords(pdf, pages), hours);
+    QCOMPARE(PdfHourLabels(pdf), hours);
     const QString text = PdfText(pdf, 1);
     for (const QString& part : shown)
         QVERIFY2(text.contains(part), qPrintable(QStringLiteral("'%1' is not in: %2").arg(part, text)));

@@ -19,13 +19,18 @@ struct ChildRun
     QByteArray Errors;
 };
 
-inline ChildRun RunChild(const QString& program, const QStringList& arguments, const QString& homeFolder)
+// `leftOut` names variables the child does not get, such as those that say
+// where a display is.
+inline ChildRun RunChild(const QString& program, const QStringList& arguments, const QString& homeFolder,
+                         const QStringList& leftOut = {})
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homeFolder + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), homeFolder + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& name : leftOut)
+        environment.remove(name);
     child.setProcessEnvironment(environment);
     child.start(program, arguments);
     ChildRun run;

@@ -1,8 +1,10 @@
 #include "CalendarStore.h"
 #include "ChildProgram.h"
+#include "PdfReading.h"
 #include "RefusedCalendars.h"
 #include "StoreTestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -77,6 +79,8 @@ private slots:
     void commands();
     void exportedCalendarImportsBackTheSame();
     void exportOfImportedCalendarsKeepsThemWhole();
+    void printWritesTheWeekWithoutADisplay_data();
+    void printWritesTheWeekWithoutADisplay();
 
 private:
     QString Expand(QString argument) const;
@@ -117,6 +121,8 @@ void CommandLineTest::commands_data()
     const auto on = [&](QStringList more) { return QStringList{QStringLiteral("--calendar"), cal} + more; };
 
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QByteArray("~--calendar <FILE>") << QByteArray();
+    QTest::newRow("help names print") << QStringList{QStringLiteral("--help")} << 0
+                                      << QByteArray("~print --week YYYY-MM-DD --pdf FILE [--all-hours] [--grey]") << QByteArray();
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QByteArray("Tolmeca 0.2.0\n") << QByteArray();
     QTest::newRow("list in the calendar's order") << on({QStringLiteral("list")}) << 0 << LineA + LineB + LineC << QByteArray();
     QTest::newRow("list from a day") << on({QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-06-12")}) << 0
@@ -149,6 +155,9 @@ void CommandLineTest::commands_data()
         << QByteArray("~The repeat rule of 'Gym' could not be read; each shows at its first date only, and its rule is kept as it was.")
         << QByteArray();
     QTest::newRow("export") << on({QStringLiteral("export"), QStringLiteral("{dir}/out.ics")}) << 0 << QByteArray() << QByteArray();
+    QTest::newRow("print") << on({QStringLiteral("print"), QStringLiteral("--week"), QStringLiteral("2024-06-12"), QStringLiteral("--pdf"),
+                                  QStringLiteral("{dir}/week.pdf")})
+                           << 0 << QByteArray() << QByteArray();
 
     QTest::newRow("unknown command") << on({QStringLiteral("frobnicate")}) << 2 << QByteArray() << QByteArray("Unknown command 'frobnicate'");
     QTest::newRow("unknown option") << on({QStringLiteral("--nope"), QStringLiteral("list")}) << 2 << QByteArray()
@@ -165,6 +174,23 @@ void CommandLineTest::commands_data()
         << 2 << QByteArray() << QByteArray("is before --from");
     QTest::newRow("a range for export") << on({QStringLiteral("export"), QStringLiteral("x.ics"), QStringLiteral("--to=2024-06-11")}) << 2
                                         << QByteArray() << QByteArray("list command only");
+    QTest::newRow("print without the week") << on({QStringLiteral("print"), QStringLiteral("--pdf"), QStringLiteral("{dir}/week.pdf")}) << 2
+                                            << QByteArray() << QByteArray("print needs the week and the file: --week YYYY-MM-DD --pdf FILE.");
+    QTest::newRow("print without the file") << on({QStringLiteral("print"), QStringLiteral("--week"), QStringLiteral("2024-06-12")}) << 2
+                                            << QByteArray() << QByteArray("print needs the week and the file");
+    QTest::newRow("print of a week that is none")
+        << on({QStringLiteral("print"), QStringLiteral("--week"), QStringLiteral("2024-02-30"), QStringLiteral("--pdf"), QStringLiteral("{dir}/week.pdf")})
+        << 2 << QByteArray() << QByteArray("--week takes a date written YYYY-MM-DD, not '2024-02-30'.");
+    QTest::newRow("print with a file of its own") << on({QStringLiteral("print"), QStringLiteral("week.pdf")}) << 2 << QByteArray()
+                                                  << QByteArray("Unexpected argument 'week.pdf'");
+    QTest::newRow("a week for list") << on({QStringLiteral("list"), QStringLiteral("--week"), QStringLiteral("2024-06-12")}) << 2
+                                     << QByteArray() << QByteArray("print command only");
+    QTest::newRow("print into a missing folder")
+        << on({QStringLiteral("print"), QStringLiteral("--week"), QStringLiteral("2024-06-12"), QStringLiteral("--pdf"), QStringLiteral("{dir}/no/such/week.pdf")})
+        << 1 << QByteArray() << QByteArray("Could not write {dir}/no/such/week.pdf: ");
+    QTest::newRow("print onto a folder")
+        << on({QStringLiteral("print"), QStringLiteral("--week"), QStringLiteral("2024-06-12"), QStringLiteral("--pdf"), QStringLiteral("{dir}")})
+        << 1 << QByteArray() << QByteArray("Could not write {dir}: ");
     QTest::newRow("import of a missing file") << on({QStringLiteral("import"), QStringLiteral("{dir}/missing.ics")}) << 1 << QByteArray()
                                               << QByteArray("Nothing was imported");
     QTest::newRow("import of a broken file") << on({QStringLiteral("import"), QStringLiteral("{dir}/junk.ics")}) << 1 << QByteArray()
@@ -211,7 +237,7 @@ void CommandLineTest::commands()
         return;
     }
     QVERIFY2(run.Errors.startsWith("tolmeca: ") && run.Errors.endsWith('\n') && run.Errors.count('\n') == 1, run.Errors.constData());
-    QVERIFY2(run.Errors.contains(message), run.Errors.constData());
+    QVERIFY2(run.Errors.contains(Expand(QString::fromUtf8(message)).toUtf8()), run.Errors.constData());
     QCOMPARE(FileDigest(calendar), before);
 }
 
@@ -266,6 +292,56 @@ void CommandLineTest::exportOfImportedCalendarsKeepsThemWhole()
     std::sort(stored.begin(), stored.end());
     QCOMPARE(stored.size(), 7);
     QCOMPARE(EventsReadByLibical(exported), stored);
+}
+
+void CommandLineTest::printWritesTheWeekWithoutADisplay_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // the window's, when given
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("hours");
+    QTest::addColumn<bool>("grey");
+
+    // The working hours end at 17:30 (or 19:00) and an early train leaves at 6:30.
+    QTest::newRow("the default week and working hours") << QByteArray() << QStringList()
+                                                        << QStringLiteral("Monday 14 December – Friday 18 December 2026") << HourLabels(6, 18) << false;
+    QTest::newRow("the window's week and working hours")
+        << QByteArray("[planner]\nweekStart=6\nweekEnd=5\ndayStart=07:00:00\ndayEnd=19:00:00\n") << QStringList()
+        << QStringLiteral("Sunday 13 December – Saturday 19 December 2026") << HourLabels(6, 20) << false;
+    QTest::newRow("all hours in grey") << QByteArray() << QStringList{QStringLiteral("--all-hours"), QStringLiteral("--grey")}
+                                       << QStringLiteral("Monday 14 December – Friday 18 December 2026") << HourLabels(0, 24) << true;
+}
+
+void CommandLineTest::printWritesTheWeekWithoutADisplay()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, options);
+    QFETCH(QString, title);
+    QFETCH(QStringList, hours);
+    QFETCH(bool, grey);
+
+    const QString calendar = m_dir->filePath(QStringLiteral("week.sqlite"));
+    QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), calendar, QStringLiteral("import"),
+                                                    QStringLiteral(TOLMECA_TEST_DATA "/print-week.ics")}, m_dir->path()).ExitCode, 0);
+    if (!settings.isEmpty()) {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("config/Tolmeca"))));
+        QFile file(m_dir->filePath(QStringLiteral("config/Tolmeca/Tolmeca.conf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+    }
+    const QString pdf = m_dir->filePath(QStringLiteral("week.pdf"));
+    const ChildRun run = RunChild(QStringLiteral(TOLMECA_EXE),
+                                  QStringList{QStringLiteral("--calendar"), calendar, QStringLiteral("print"), QStringLiteral("--week"),
+                                              QStringLiteral("2026-12-16"), QStringLiteral("--pdf"), pdf} + options,
+                                  m_dir->path(), {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")});
+    QVERIFY2(run.ExitCode == 0, run.Errors.constData());
+    QCOMPARE(run.Errors, QByteArray());
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(title), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Team stand-up")) && text.contains(QStringLiteral("Company holiday")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Next week")), qPrintable(text));
+    QCOMPARE(PdfHourLabels(pdf), hours);
+    QCOMPARE(AllGrey(PdfPicture(pdf, 1, 36)), grey);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

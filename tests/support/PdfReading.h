@@ -66,6 +66,26 @@ inline std::vector<PdfWord> PdfWords(const QString& pdf, int page)
     return words;
 }
 
+// The words of every page that name a whole hour, as a grid labels them.
+inline QStringList PdfHourLabels(const QString& pdf)
+{
+    static const QRegularExpression hour(QStringLiteral("^\\d{1,2}:00$"));
+    QStringList found;
+    for (int page = 1; page <= PdfPageCount(pdf); ++page)
+        for (const PdfWord& word : PdfWords(pdf, page))
+            if (hour.match(word.Text).hasMatch())
+                found << word.Text;
+    return found;
+}
+
+inline QStringList HourLabels(int first, int last)
+{
+    QStringList labels;
+    for (int hour = first; hour < last; ++hour)
+        labels << QStringLiteral("%1:00").arg(hour);
+    return labels;
+}
+
 // The first word with that text, or an empty box.
 inline QRectF PdfWordBox(const std::vector<PdfWord>& words, const QString& text)
 {
