@@ -12,6 +12,7 @@
 #include "LoadBitmap.h"
 #include "PasswordVault.h"
 #include "PlannerSettings.h"
+#include "PrintCommands.h"
 #include "SeriesScopeQuestion.h"
 #include "AccountFrm.h"
 #include "SyncController.h"
@@ -83,6 +84,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     bind(m_ui->Options1, &TMainForm::Options1Click);
     bind(m_ui->ImportICalendar1, &TMainForm::ImportICalendar1Click);
     bind(m_ui->ExportICalendar1, &TMainForm::ExportICalendar1Click);
+    bind(m_ui->Print1, &TMainForm::Print1Click);
+    bind(m_ui->PrintPreview1, &TMainForm::PrintPreview1Click);
+    bind(m_ui->ExportPdf1, &TMainForm::ExportPdf1Click);
     bind(m_ui->SyncNow1, &TMainForm::SyncNow1Click);
     bind(m_ui->CalendarAccount1, &TMainForm::CalendarAccount1Click);
     bind(m_ui->Undo1, &TMainForm::Undo1Click);
@@ -94,6 +98,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_ui->ImportICalendar1->setEnabled(false);
     m_ui->ExportICalendar1->setEnabled(false);
     m_ui->Find1->setEnabled(false);
+    for (QAction* printing : {m_ui->Print1, m_ui->PrintPreview1, m_ui->ExportPdf1})
+        printing->setEnabled(false);
     m_ui->SyncNow1->setEnabled(false);
     m_ui->CalendarAccount1->setEnabled(false);
     m_syncPanel = new QLabel(m_ui->StatusBar);
@@ -169,6 +175,9 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     m_ui->ExportICalendar1->setEnabled(true);
     m_ui->Find1->setEnabled(true);
     m_findBar->AttachStore(&calendar->Store());
+    m_printing = std::make_unique<TSheetPrinting>(*calendar);
+    for (QAction* printing : {m_ui->Print1, m_ui->PrintPreview1, m_ui->ExportPdf1})
+        printing->setEnabled(true);
     m_history = new TUndoHistory(*calendar, m_ui->Undo1, m_ui->Redo1, this);
 }
 
@@ -345,6 +354,27 @@ void TMainForm::ExportICalendar1Click()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".ics");
     ExportCalendarFile(fileName, scope.clickedButton() == week);
+}
+
+void TMainForm::Print1Click()
+{
+    m_printing->Print({this, ShownPlanner(), m_settings});
+}
+
+void TMainForm::PrintPreview1Click()
+{
+    m_printing->Preview({this, ShownPlanner(), m_settings});
+}
+
+void TMainForm::ExportPdf1Click()
+{
+    if (const auto request = m_printing->AskPdf({this, ShownPlanner(), m_settings}))
+        ExportPdfFile(request->FileName, request->Choice);
+}
+
+void TMainForm::ExportPdfFile(const QString& fileName, const TSheetChoice& choice)
+{
+    m_printing->ExportPdfFile(*ShownPlanner(), choice, fileName);
 }
 
 void TMainForm::ImportCalendarFile(const QString& fileName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlannerComp.h"
+#include "WeekSheet.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -18,6 +19,7 @@ namespace tolmeca {
 class TCalendar;
 class TFindBar;
 class TPasswordVault;
+class TSheetPrinting;
 class TSyncController;
 class TUndoHistory;
 
@@ -56,6 +58,10 @@ public:
     void Options1Click();
     void ImportICalendar1Click();
     void ExportICalendar1Click();
+    // Print the day or the week of the page shown, or write it as PDF.
+    void Print1Click();
+    void PrintPreview1Click();
+    void ExportPdf1Click();
     void SyncNow1Click();
     void CalendarAccount1Click();
     void Undo1Click();
@@ -66,6 +72,9 @@ public:
     // report or the error goes to the user.
     void ImportCalendarFile(const QString& fileName);
     void ExportCalendarFile(const QString& fileName, bool shownWeekOnly);
+    // The work of Export PDF once the file is chosen: the day or week of the
+    // page shown, as chosen, to the file, which an error leaves as it was.
+    void ExportPdfFile(const QString& fileName, const TSheetChoice& choice);
 
     std::unique_ptr<TTaskObject> DoCreateTask(QObject* aSender);
     void DoSelectTask(QObject* aSender, TTaskObject* aTask);
@@ -99,6 +108,7 @@ private:
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
     TUndoHistory* m_history = nullptr;
+    std::unique_ptr<TSheetPrinting> m_printing;
     QSettings* m_settings = nullptr;
     tolmeca::TSyncController* m_sync = nullptr;
     tolmeca::TPasswordVault* m_vault = nullptr;

@@ -40,6 +40,6 @@ if(TOLMECA_BUILD_PROGRAM)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6network6 (>= 6.4), libqt6keychain1, libqt6sql6-sqlite, qt6-qpa-plugins, libical3, libsqlite3-0")
+    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6network6 (>= 6.4), libqt6printsupport6 (>= 6.4), libqt6keychain1, libqt6sql6-sqlite, qt6-qpa-plugins, libical3, libsqlite3-0")
   include(CPack)
 endif()

@@ -7,6 +7,7 @@
 #include "Planner.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
+#include "PrintFrm.h"
 #include "ProgramFixture.h"
 #include "TestMain.h"
 
@@ -198,6 +199,10 @@ void TestFormFit::textsShowWhole_data()
         options.Scale = 15;
         form->LoadOptions(options);
         return std::unique_ptr<QWidget>(std::move(form));
+    });
+    QTest::newRow("print dialog") << MakeForm([] {
+        return std::unique_ptr<QWidget>(std::make_unique<TPrintForm>(QStringLiteral("Print Preview"), QStringLiteral("Pre&view"),
+                                                                      QStringLiteral("Wednesday 16 December – Tuesday 22 December 2026")));
     });
     QTest::newRow("main window with a selected task") << MakeForm([] {
         auto form = std::make_unique<TMainForm>();

@@ -8,8 +8,10 @@
 #include "MenuInput.h"
 #include "MessageRecorder.h"
 #include "ModalDialog.h"
+#include "PdfReading.h"
 #include "Planner.h"
 #include "PointControl.h"
+#include "PrintFrm.h"
 #include "ProgramFixture.h"
 #include "SpinEdit.h"
 #include "TaskFrm.h"
@@ -18,10 +20,16 @@
 #include "TestMain.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -121,6 +129,9 @@ private slots:
     void optionsAreKeptAndRestored();
     void importReportsAndShowsTheNewTasks();
     void exportOfTheShownWeekLeavesOtherWeeksOut();
+    void printPreviewShowsTheShownPage_data();
+    void printPreviewShowsTheShownPage();
+    void exportPdfWritesTheShownWeek();
 
 private:
     // Opens the calendar file in a window; `seed` tasks are stored first.
@@ -496,6 +507,94 @@ void CalendarViewsTest::exportOfTheShownWeekLeavesOtherWeeksOut()
     QVERIFY(!weekText.contains("SUMMARY:In a month"));
     QVERIFY(allText.contains("SUMMARY:This week"));
     QVERIFY(allText.contains("SUMMARY:In a month"));
+}
+
+void CalendarViewsTest::printPreviewShowsTheShownPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("allHours");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("title");
+
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    // The settings' week is Monday to Friday; five columns of 24 hours do not
+    // fit one page, one column does.
+    QTest::newRow("the day, working hours") << QStringLiteral("TabSheet1") << false << 1 << english.toString(today, QStringLiteral("dddd d MMMM yyyy"));
+    QTest::newRow("the week, all hours") << QStringLiteral("TabSheet2") << true << 2
+                                         << english.toString(monday.addDays(4), QStringLiteral("dddd d MMMM yyyy"));
+}
+
+void CalendarViewsTest::printPreviewShowsTheShownPage()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, allHours);
+    QFETCH(int, pages);
+    QFETCH(QString, title);
+    Open({TodayAt(9, QStringLiteral("Stand-up"))});
+    QSettings settings(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    m_form->AttachSettings(&settings);
+    Child<QTabWidget>(*m_form, "PageControl")->setCurrentWidget(Child<QWidget>(*m_form, page.toLatin1().constData()));
+
+    int shownPages = 0;
+    QString shownTitle;
+    WhenModalOpens<TPrintForm>([&](TPrintForm& form) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.focusWidget(), allHours ? Qt::Key_A : Qt::Key_W, Qt::AltModifier);
+        // A button's mnemonic clicks it as a short animation.
+        QTRY_VERIFY(form.AllHoursBtn->isChecked() == allHours);
+        // The preview opens once the choice is made.
+        WhenModalOpens<QPrintPreviewDialog>([&](QPrintPreviewDialog& preview) {
+            QVERIFY(QApplication::topLevelWidgets().contains(&preview));
+            const auto* pagesShown = preview.findChild<QPrintPreviewWidget*>();
+            QVERIFY(pagesShown);
+            shownPages = pagesShown->pageCount();
+            shownTitle = preview.windowTitle();
+            preview.close();
+        });
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+    });
+    Child<QAction>(*m_form, "PrintPreview1")->trigger();
+    QCOMPARE(shownPages, pages);
+    QVERIFY2(shownTitle.contains(title), qPrintable(shownTitle));
+    QCOMPARE(ShownMessages(*m_messages), QStringList());
+    // The next print starts from this choice.
+    QCOMPARE(settings.value(QStringLiteral("print/allHours")).toBool(), allHours);
+}
+
+void CalendarViewsTest::exportPdfWritesTheShownWeek()
+{
+    Open({TodayAt(9, QStringLiteral("Stand-up"))});
+    Child<QTabWidget>(*m_form, "PageControl")->setCurrentWidget(Child<QWidget>(*m_form, "TabSheet2"));
+    const QString pdf = m_dir->filePath(QStringLiteral("week.pdf"));
+    WhenModalOpens<TPrintForm>([&](TPrintForm& form) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        // A button's mnemonic clicks it as a short animation.
+        QTest::keyClick(form.focusWidget(), Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(form.GreyBtn->isChecked());
+        WhenModalOpens<QFileDialog>([&](QFileDialog& files) {
+            files.selectFile(m_dir->filePath(QStringLiteral("week")));
+            QMetaObject::invokeMethod(&files, "accept");
+        });
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+    });
+    Child<QAction>(*m_form, "ExportPdf1")->trigger();
+    QCOMPARE(ShownMessages(*m_messages), QStringList());
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Stand-up")), qPrintable(text));
+    QVERIFY(AllGrey(PdfPicture(pdf, 1, 36)));
+
+    // A folder in the way: the message says so and the folder stays as it was.
+    const QString folder = m_dir->filePath(QStringLiteral("folder.pdf"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/inside")));
+    HandleErrors([&] { m_form->ExportPdfFile(folder, {}); });
+    const QStringList messages = ShownMessages(*m_messages);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.front().startsWith(QStringLiteral("Could not write %1: ").arg(folder)), qPrintable(messages.front()));
+    QVERIFY(QFileInfo(folder + QStringLiteral("/inside")).isDir());
 }
 
 TOLMECA_TEST_MAIN(CalendarViewsTest)

@@ -1,0 +1,129 @@
+#include "PrintCommands.h"
+
+#include "Calendar.h"
+#include "Exceptions.h"
+#include "Planner.h"
+#include "PrintFrm.h"
+#include "SheetPdf.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSettings>
+
+namespace tolmeca {
+
+namespace {
+
+const QString AllHoursKey = QStringLiteral("print/allHours");
+const QString GreyKey = QStringLiteral("print/grey");
+
+TSheetChoice ReadSheetChoice(QSettings* settings)
+{
+    if (!settings)
+        return {};
+    return {settings->value(AllHoursKey, false).toBool(), settings->value(GreyKey, false).toBool()};
+}
+
+void WriteSheetChoice(QSettings* settings, const TSheetChoice& choice)
+{
+    if (!settings)
+        return;
+    settings->setValue(AllHoursKey, choice.AllHours);
+    settings->setValue(GreyKey, choice.Grey);
+}
+
+const QString PrintFailed = QStringLiteral("Could not print: the printer did not take the pages.");
+
+} // namespace
+
+TSheetPrinting::TSheetPrinting(TCalendar& calendar) : m_calendar(calendar) {}
+
+TSheetPrinting::~TSheetPrinting() = default;
+
+TWeekSheet TSheetPrinting::Sheet(const TPlanner& shown, TSheetChoice choice) const
+{
+    const int firstCol = shown.FixedCols();
+    const QDate first = ToQDate(shown.ColDate(firstCol));
+    const int days = std::max(1, shown.ColCount() - firstCol);
+    return TWeekSheet(first, days, shown.PlannerOptions(),
+                      m_calendar.Store().occurrences(first.startOfDay(), first.addDays(days).startOfDay()), choice);
+}
+
+std::optional<TSheetChoice> TSheetPrinting::Ask(const TPlace& place, const QString& title, const QString& verb) const
+{
+    TPrintForm form(title, verb, Sheet(*place.Shown, {}).Title(), place.Parent);
+    form.LoadChoice(ReadSheetChoice(place.Settings));
+    if (form.exec() != QDialog::Accepted)
+        return std::nullopt;
+    WriteSheetChoice(place.Settings, form.Choice());
+    return form.Choice();
+}
+
+QPrinter& TSheetPrinting::PrinterFor(const TWeekSheet& sheet, TSheetChoice choice)
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setPageOrientation(sheet.Orientation());
+    m_printer->setColorMode(choice.Grey ? QPrinter::GrayScale : QPrinter::Color);
+    m_printer->setDocName(sheet.Title());
+    return *m_printer;
+}
+
+void TSheetPrinting::Print(const TPlace& place)
+{
+    std::optional<TSheetChoice> choice = Ask(place, QStringLiteral("Print"), QStringLiteral("&Print..."));
+    if (!choice)
+        return;
+    QPrinter& printer = PrinterFor(Sheet(*place.Shown, *choice), *choice);
+    QPrintDialog dialog(&printer, place.Parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The printer's dialog may have been asked for grey too.
+    choice->Grey = choice->Grey || printer.colorMode() == QPrinter::GrayScale;
+    if (!Sheet(*place.Shown, *choice).Paint(printer))
+        throw Exception(PrintFailed);
+}
+
+void TSheetPrinting::Preview(const TPlace& place)
+{
+    const std::optional<TSheetChoice> choice = Ask(place, QStringLiteral("Print Preview"), QStringLiteral("Pre&view"));
+    if (!choice)
+        return;
+    const TWeekSheet sheet = Sheet(*place.Shown, *choice);
+    QPrintPreviewDialog dialog(&PrinterFor(sheet, *choice), place.Parent);
+    dialog.setWindowTitle(QStringLiteral("Print Preview - %1").arg(sheet.Title()));
+    bool painted = true;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&sheet, &painted](QPrinter* printer) {
+        painted = sheet.Paint(*printer) && painted;
+    });
+    dialog.exec();
+    if (!painted)
+        throw Exception(PrintFailed);
+}
+
+std::optional<TSheetPrinting::TPdfRequest> TSheetPrinting::AskPdf(const TPlace& place) const
+{
+    const std::optional<TSheetChoice> choice = Ask(place, QStringLiteral("Export PDF"), QStringLiteral("&Export..."));
+    if (!choice)
+        return std::nullopt;
+    const QDate first = ToQDate(place.Shown->ColDate(place.Shown->FixedCols()));
+    const QString suggested = QStringLiteral("%1-%2.pdf")
+                                  .arg(place.Shown->PlannerType() == ptWeekly ? QStringLiteral("week") : QStringLiteral("day"),
+                                       first.toString(Qt::ISODate));
+    QString fileName = QFileDialog::getSaveFileName(place.Parent, QStringLiteral("Export PDF"), suggested, QStringLiteral("PDF files (*.pdf)"));
+    if (fileName.isEmpty())
+        return std::nullopt;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".pdf");
+    return TPdfRequest{*choice, fileName};
+}
+
+void TSheetPrinting::ExportPdfFile(const TPlanner& shown, TSheetChoice choice, const QString& fileName) const
+{
+    WriteSheetPdf(Sheet(shown, choice), fileName);
+}
+
+} // namespace tolmeca
