@@ -482,8 +482,10 @@ void TSheetPainter::PaintBox(const TDayBox& box, const QRectF& day, const QRectF
     const double smallLine = LineHeight(m_smallFont);
     const QStringList description = Wrap(task.description, font, inner.width());
     const QStringList place = Wrap(task.place, m_smallFont, inner.width());
+    const QString times = TimeText(task.start) + QStringLiteral("–") + TimeText(task.finish);
     double descriptionRoom = inner.height();
-    const bool withTimes = Height(description, line) + smallLine <= descriptionRoom;
+    const bool withTimes = Height(description, line) + smallLine <= descriptionRoom
+                           && QFontMetricsF(m_smallFont, &m_device).horizontalAdvance(times) <= inner.width();
     if (withTimes)
         descriptionRoom -= smallLine;
     const int descriptionLines = std::max(1, static_cast<int>(descriptionRoom / line));
@@ -495,8 +497,7 @@ void TSheetPainter::PaintBox(const TDayBox& box, const QRectF& day, const QRectF
     m_painter.setPen(Ink(clBlack));
     double y = inner.top();
     if (withTimes) {
-        y += DrawLines({TimeText(task.start) + QStringLiteral("–") + TimeText(task.finish)}, m_smallFont, inner.left(), y,
-                       inner.width(), 1);
+        y += DrawLines({times}, m_smallFont, inner.left(), y, inner.width(), 1);
     }
     y += DrawLines(description, font, inner.left(), y, inner.width(), descriptionLines);
     QFont placeFont = m_smallFont;
