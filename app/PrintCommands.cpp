@@ -37,6 +37,12 @@ void WriteSheetChoice(QSettings* settings, const TSheetChoice& choice)
 
 const QString PrintFailed = QStringLiteral("Could not print: the printer did not take the pages.");
 
+TSheetDays ShownDays(const TPlanner& shown)
+{
+    const int firstCol = shown.FixedCols();
+    return {ToQDate(shown.ColDate(firstCol)), std::max(1, shown.ColCount() - firstCol)};
+}
+
 } // namespace
 
 TSheetPrinting::TSheetPrinting(TCalendar& calendar) : m_calendar(calendar) {}
@@ -45,16 +51,16 @@ TSheetPrinting::~TSheetPrinting() = default;
 
 TWeekSheet TSheetPrinting::Sheet(const TPlanner& shown, TSheetChoice choice) const
 {
-    const int firstCol = shown.FixedCols();
-    const QDate first = ToQDate(shown.ColDate(firstCol));
-    const int days = std::max(1, shown.ColCount() - firstCol);
-    return TWeekSheet(first, days, shown.PlannerOptions(),
-                      m_calendar.Store().occurrences(first.startOfDay(), first.addDays(days).startOfDay()), choice);
+    const TSheetDays days = ShownDays(shown);
+    return TWeekSheet(days.First, days.Count, shown.PlannerOptions(),
+                      m_calendar.Store().occurrences(days.First.startOfDay(), days.First.addDays(days.Count).startOfDay()), choice);
 }
 
 std::optional<TSheetChoice> TSheetPrinting::Ask(const TPlace& place, const QString& title, const QString& verb) const
 {
-    TPrintForm form(title, verb, Sheet(*place.Shown, {}).Title(), place.Parent);
+    const TSheetDays days = ShownDays(*place.Shown);
+    const QString what = TWeekSheet(days.First, days.Count, place.Shown->PlannerOptions(), {}, {}).Title();
+    TPrintForm form(title, verb, what, place.Parent);
     form.LoadChoice(ReadSheetChoice(place.Settings));
     if (form.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -109,10 +115,9 @@ std::optional<TSheetPrinting::TPdfRequest> TSheetPrinting::AskPdf(const TPlace& 
     const std::optional<TSheetChoice> choice = Ask(place, QStringLiteral("Export PDF"), QStringLiteral("&Export..."));
     if (!choice)
         return std::nullopt;
-    const QDate first = ToQDate(place.Shown->ColDate(place.Shown->FixedCols()));
     const QString suggested = QStringLiteral("%1-%2.pdf")
                                   .arg(place.Shown->PlannerType() == ptWeekly ? QStringLiteral("week") : QStringLiteral("day"),
-                                       first.toString(Qt::ISODate));
+                                       ShownDays(*place.Shown).First.toString(Qt::ISODate));
     QString fileName = QFileDialog::getSaveFileName(place.Parent, QStringLiteral("Export PDF"), suggested, QStringLiteral("PDF files (*.pdf)"));
     if (fileName.isEmpty())
         return std::nullopt;

@@ -26,8 +26,8 @@ constexpr double MaxHourHeight = 72;
 constexpr double Gap = 3;
 constexpr double BoxPadding = 2;
 
-const QColor BoxColor = clSilver;
-const QColor HourLineColor = clGray;
+// The boxes are silver and the hour lines grey, as in the planner (clSilver
+// and clGray, which other files' static objects cannot copy safely).
 const QColor RowLineColor(224, 224, 160);
 
 QFont SheetFont(double points, bool bold = false)
@@ -402,7 +402,7 @@ void TSheetPainter::PaintHeader(const QRectF& header, const QRectF& allDay)
             const int shown = std::min<int>(fitting, static_cast<int>(lines.size()));
             const QRectF box(left + Pt(BoxPadding), top, m_dayWidth - 2 * Pt(BoxPadding), shown * line + 2 * Pt(BoxPadding));
             m_painter.setPen(QPen(Ink(clBlack), Pt(0.5)));
-            m_painter.setBrush(Ink(BoxColor));
+            m_painter.setBrush(Ink(clSilver));
             m_painter.drawRect(box);
             m_painter.setPen(Ink(clBlack));
             DrawLines(lines, font, box.left() + Pt(BoxPadding), box.top() + Pt(BoxPadding), width, shown);
@@ -430,7 +430,7 @@ void TSheetPainter::PaintGrid(const QRectF& grid, int firstHour, int lastHour)
     for (int minute = firstHour * 60; minute < lastHour * 60; minute += scale) {
         const double top = grid.top() + (minute - firstHour * 60) * m_hourHeight / 60;
         const bool hour = minute % 60 == 0;
-        m_painter.setPen(QPen(Ink(hour ? HourLineColor : RowLineColor), Pt(hour ? 0.5 : 0.3)));
+        m_painter.setPen(QPen(Ink(hour ? clGray : RowLineColor), Pt(hour ? 0.5 : 0.3)));
         m_painter.drawLine(QPointF(hour ? grid.left() : daysLeft, top), QPointF(grid.right(), top));
         m_painter.setPen(Ink(clBlack));
         if (hour) {
@@ -470,7 +470,7 @@ void TSheetPainter::PaintBox(const TDayBox& box, const QRectF& day, const QRectF
     if (shown.isEmpty())
         return;
     m_painter.setPen(QPen(Ink(clBlack), Pt(0.5)));
-    m_painter.setBrush(Ink(BoxColor));
+    m_painter.setBrush(Ink(clSilver));
     m_painter.drawRect(shape);
 
     // What the part on this page has room for: the whole description first,
