@@ -171,8 +171,17 @@ void TFindBar::Search()
 
 void TFindBar::Choose(QTreeWidgetItem* item)
 {
-    if (item)
-        emit TaskChosen(item->data(WhenColumn, UidRole).toString(), item->data(WhenColumn, StartRole).toDateTime());
+    if (!item)
+        return;
+    QWidget* searching = QApplication::focusWidget();
+    emit TaskChosen(item->data(WhenColumn, UidRole).toString(), item->data(WhenColumn, StartRole).toDateTime());
+    // The search goes on where it was; Esc then leaves it for the planner
+    // that shows the task chosen.
+    QWidget* showing = QApplication::focusWidget();
+    if (showing && !isAncestorOf(showing))
+        m_focusBefore = showing;
+    if (searching && isAncestorOf(searching))
+        searching->setFocus(Qt::OtherFocusReason);
 }
 
 bool TFindBar::eventFilter(QObject* watched, QEvent* event)

@@ -16,8 +16,9 @@ class CalendarStore;
 
 // A search field over the planners and, as the user types, the tasks and
 // occurrences it finds in the whole calendar, nearest to today first.
-// Enter or a click on one goes to it; Esc closes the bar and gives the
-// focus back to where it was.
+// Enter or a click on one shows it, selected, while the focus stays in the
+// bar for the next; Esc closes the bar and gives the focus back: to where
+// it was, or to the planner showing the task chosen.
 class TFindBar : public QWidget
 {
     Q_OBJECT

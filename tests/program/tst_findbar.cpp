@@ -141,15 +141,23 @@ void FindBarTest::keysFindAndGoToTheTask()
     QCOMPARE(Bar()->Results()->currentItem()->text(1), QStringLiteral("Budget review"));
     QTest::keyClick(Bar()->Field(), Qt::Key_Return);
     QCOMPARE(Selected(Planner("DailyPlanner")), QStringLiteral("Budget review ") + At(40, 10));
+    // The field keeps the focus for the next search.
+    QCOMPARE(QApplication::focusWidget(), Bar()->Field());
+    Bar()->Field()->selectAll();
+    QTest::keyClicks(Bar()->Field(), QStringLiteral("dent"));
+    QTest::keyClick(Bar()->Field(), Qt::Key_Enter);
+    QCOMPARE(Selected(Planner("DailyPlanner")), QStringLiteral("Dentist ") + At(-21, 9));
+
+    // Esc leaves the search for the task found, whose keys work at once.
+    QTest::keyClick(Bar()->Field(), Qt::Key_Escape);
+    QVERIFY(!Bar()->isVisible());
     QCOMPARE(QApplication::focusWidget(), Planner("DailyPlanner"));
+    QCOMPARE(Selected(Planner("DailyPlanner")), QStringLiteral("Dentist ") + At(-21, 9));
 
     // Back into the field with the keys, the text ready to be typed over.
     QTest::keyClick(Planner("DailyPlanner"), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), Bar()->Field());
-    QCOMPARE(Bar()->Field()->selectedText(), QStringLiteral("BUDG"));
-    QTest::keyClicks(Bar()->Field(), QStringLiteral("dent"));
-    QTest::keyClick(Bar()->Field(), Qt::Key_Enter);
-    QCOMPARE(Selected(Planner("DailyPlanner")), QStringLiteral("Dentist ") + At(-21, 9));
+    QCOMPARE(Bar()->Field()->selectedText(), QStringLiteral("dent"));
 }
 
 void FindBarTest::clickGoesToTheTaskOnTheWeekShown()
@@ -166,6 +174,8 @@ void FindBarTest::clickGoesToTheTaskOnTheWeekShown()
     const bool weekShowsIt = day.dayOfWeek() <= 5;
     TPlanner* shown = Planner(weekShowsIt ? "WeeklyPlanner" : "DailyPlanner");
     QCOMPARE(Selected(shown), QStringLiteral("Offsite planning ") + At(14, 11));
+    QCOMPARE(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), shown);
 }
 
