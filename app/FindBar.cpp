@@ -41,11 +41,19 @@ QString TimeText(const QTime& time)
     return time.toString(QStringLiteral("H:mm"));
 }
 
-// "Fri 18 Dec 2026, 9:00 – 10:00", with both days where it goes on past midnight.
+// "Fri 18 Dec 2026, 9:00 – 10:00", with both days where it goes on past
+// midnight; "Fri 18 Dec 2026, all day" for a task of whole days.
 QString WhenText(const TaskRecord& task)
 {
     const QDateTime start = task.start.toLocalTime();
     const QDateTime finish = task.finish.toLocalTime();
+    if (task.allDay) {
+        // Its end is the start of the day after its last.
+        const QDate last = std::max(start.date(), finish.date().addDays(-1));
+        if (last == start.date())
+            return QStringLiteral("%1, all day").arg(DayText(start.date()));
+        return QStringLiteral("%1 – %2, all day").arg(DayText(start.date()), DayText(last));
+    }
     const bool sameDay = start.date() == finish.date() || (finish.time() == QTime(0, 0) && start.daysTo(finish) == 1);
     if (sameDay)
         return QStringLiteral("%1, %2 – %3").arg(DayText(start.date()), TimeText(start.time()), TimeText(finish.time()));

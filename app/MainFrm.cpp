@@ -204,7 +204,9 @@ void TMainForm::ShowTask(const QString& uid, const QDateTime& at)
         record = m_calendar->Store().find(uid);
     if (!record)
         return;
-    const TDateTime start = FromQDateTime(at.isValid() ? at : record->start);
+    // A task that does not repeat is where the calendar has it now, whenever
+    // `at` was taken.
+    const TDateTime start = FromQDateTime(at.isValid() && record->recurring ? at : record->start);
     TPlanner* shown = ShownPlanner();
     if (SelectTaskIn(shown, uid, start) || shown == m_ui->DailyPlanner)
         return;

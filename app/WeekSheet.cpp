@@ -19,15 +19,13 @@ namespace {
 constexpr int MinutesPerDay = 24 * 60;
 
 // Sizes in points. An hour gets at least enough height for its label and a
-// line or two of a box, and at most what a short box's text may ask for
-// before the hours spill onto more pages.
+// line or two of a box, and more where a short box's description needs it
+// (the hours then go on over more pages), up to a page.
 constexpr double MinHourHeight = 28;
-constexpr double MaxHourHeight = 72;
 constexpr double Gap = 3;
 constexpr double BoxPadding = 2;
 
-// The boxes are silver and the hour lines grey, as in the planner (clSilver
-// and clGray, which other files' static objects cannot copy safely).
+// The lines between the rows within an hour, fainter than the hour's own.
 const QColor RowLineColor(224, 224, 160);
 
 QFont SheetFont(double points, bool bold = false)
@@ -286,7 +284,7 @@ void TSheetPainter::Measure()
     const double gridRoom = std::max(room - m_allDayHeight, Pt(MinHourHeight));
 
     const int hours = m_lastHour - m_firstHour;
-    const double wanted = std::min(std::max(Pt(MinHourHeight), HourHeightNeeded()), std::max(Pt(MaxHourHeight), gridRoom / hours));
+    const double wanted = std::min(std::max(Pt(MinHourHeight), HourHeightNeeded()), gridRoom);
     m_pageCount = std::max(1, static_cast<int>(std::ceil(hours * wanted / gridRoom - 1e-9)));
     m_hoursPerPage = (hours + m_pageCount - 1) / m_pageCount;
     m_pageCount = (hours + m_hoursPerPage - 1) / m_hoursPerPage;

@@ -1,6 +1,7 @@
 #include "CalendarStore.h"
 
 #include "IcsExport.h"
+#include "NearestFound.h"
 #include "Occurrences.h"
 #include "ReminderTimes.h"
 #include "SqlSupport.h"
@@ -447,33 +448,6 @@ std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const 
     return tasks;
 }
 
-namespace {
-
-// How far from `around` the task lies: none while it is on.
-qint64 distance(const TaskRecord& task, qint64 around)
-{
-    return std::max({task.start.toSecsSinceEpoch() - around, around - task.finish.toSecsSinceEpoch(), qint64(0)});
-}
-
-// The occurrences of a series the search found that match on their own,
-// nearest to `around` first: those within a month of the series' nearest
-// point, or within a year where a month holds fewer than are wanted.
-std::vector<TaskRecord> foundOccurrences(const QString& component, const QDateTime& nearest, const QString& typed, std::size_t wanted)
-{
-    std::vector<TaskRecord> found;
-    for (const int days : {31, 366}) {
-        found.clear();
-        for (TaskRecord& occurrence : occurrencesIn(component, nearest.addDays(-days), nearest.addDays(days)))
-            if (occurrenceMatches(occurrence, typed))
-                found.push_back(std::move(occurrence));
-        if (found.size() >= wanted)
-            break;
-    }
-    return found;
-}
-
-} // namespace
-
 CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateTime& around, int limit) const
 {
     Findings findings;
@@ -483,42 +457,41 @@ CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateT
     const QString action = QStringLiteral("Could not search the calendar");
     const qint64 now = around.toSecsSinceEpoch();
     QSqlDatabase db = database();
-    // A row's distance is its task's, and no more than that of the nearest
-    // occurrence of a series; so the rows nearest first hold what is wanted.
-    QSqlQuery rows = runSql(db,
-                            QStringLiteral("SELECT uid, start, until FROM task_search WHERE task_search MATCH ?"
-                                           " ORDER BY max(start - ?, ? - until, 0), start LIMIT ?"),
-                            {query, now, now, limit + 1}, action);
-    QSqlQuery stored = prepareSql(db, QStringLiteral("SELECT component, reach FROM tasks WHERE uid = ?"), action);
-    int seen = 0;
-    while (rows.next()) {
-        if (++seen > limit) {
-            findings.more = true;
+    QSqlQuery stored = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+    const auto componentOf = [&](const QVariant& uid) -> std::optional<QString> {
+        execSql(stored, {uid}, action);
+        std::optional<QString> component;
+        if (stored.next())
+            component = stored.value(0).toString();
+        stored.finish();
+        return component;
+    };
+    NearestFound nearest(around, limit);
+    // The index knows how far a task that does not repeat lies...
+    QSqlQuery single = runSql(db,
+                              QStringLiteral("SELECT uid FROM task_search WHERE task_search MATCH ? AND repeats = 0"
+                                             " ORDER BY max(start - ?, ? - until, 0), start LIMIT ?"),
+                              {query, now, now, limit + 1}, action);
+    while (single.next())
+        if (const std::optional<QString> component = componentOf(single.value(0)))
+            nearest.offer(readTask(*component));
+    // ...and how near a series may come at most, so that only those that may
+    // come nearer than what was found are read.
+    QSqlQuery series = runSql(db,
+                              QStringLiteral("SELECT uid, start, until FROM task_search WHERE task_search MATCH ? AND repeats = 1"
+                                             " ORDER BY max(start - ?, ? - until, 0)"),
+                              {query, now, now}, action);
+    while (series.next()) {
+        const qint64 first = series.value(1).toLongLong();
+        const qint64 last = series.value(2).toLongLong();
+        if (nearest.distanceOf(first, last) >= nearest.reach()) {
+            nearest.noteLeftOut();
             break;
         }
-        execSql(stored, {rows.value(0)}, action);
-        if (!stored.next())
-            continue;
-        const QString component = stored.value(0).toString();
-        const bool series = !stored.value(1).isNull();
-        stored.finish();
-        if (!series) {
-            findings.tasks.push_back(readTask(component));
-            continue;
-        }
-        const qint64 start = rows.value(1).toLongLong();
-        const qint64 nearest = std::clamp(now, start, std::max(start, rows.value(2).toLongLong()));
-        for (TaskRecord& occurrence : foundOccurrences(component, QDateTime::fromSecsSinceEpoch(nearest), typed, std::size_t(limit)))
-            findings.tasks.push_back(std::move(occurrence));
+        if (const std::optional<QString> component = componentOf(series.value(0)))
+            nearest.offerSeries(*component, first, last, typed);
     }
-    std::stable_sort(findings.tasks.begin(), findings.tasks.end(), [now](const TaskRecord& a, const TaskRecord& b) {
-        const qint64 toA = distance(a, now), toB = distance(b, now);
-        return toA != toB ? toA < toB : a.start < b.start;
-    });
-    if (findings.tasks.size() > std::size_t(limit)) {
-        findings.tasks.resize(std::size_t(limit));
-        findings.more = true;
-    }
+    findings.tasks = nearest.take(&findings.more);
     return findings;
 }
 
@@ -575,8 +548,8 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         };
         // Only an event that carries a reminder is read whole: most carry none.
         const auto indexed = [&](const ImportedEvent& event, const std::optional<qint64>& reach, bool isNew) {
-            search.put(event.facts.uid, event.facts.start.toSecsSinceEpoch(), reach.value_or(event.facts.finish.toSecsSinceEpoch()),
-                       event.words, isNew);
+            search.put(event.facts.uid, event.facts.start.toSecsSinceEpoch(), reach, event.facts.finish.toSecsSinceEpoch(), event.words,
+                       isNew);
         };
         const auto added = [&](const ImportedEvent& event, const QByteArray& component, const std::optional<qint64>& reach) {
             indexed(event, reach, true);

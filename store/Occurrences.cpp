@@ -287,6 +287,20 @@ TaskRecord occurrenceRecord(const Series& series, const QDateTime& id, const QDa
     return occurrence;
 }
 
+// The occurrence an override makes; none where it cancels it.
+std::optional<TaskRecord> overrideRecord(const Series& series, const Override& changed)
+{
+    icalproperty* status = icalcomponent_get_first_property(changed.event, ICAL_STATUS_PROPERTY);
+    if (status && icalproperty_get_status(status) == ICAL_STATUS_CANCELLED)
+        return std::nullopt;
+    TaskRecord occurrence = readEventRecord(changed.event, series.calendar.get(), series.text);
+    occurrence.recurring = series.series.recurring;
+    occurrence.rule = series.series.rule;
+    occurrence.occurrence = changed.id;
+    occurrence.changedAlone = true;
+    return occurrence;
+}
+
 } // namespace
 
 std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTime& from, const QDateTime& to)
@@ -329,19 +343,10 @@ std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTi
         if (overlaps(start.at, finish, from, to))
             occurrences.push_back(occurrenceRecord(series, start.at, start.at, finish));
     }
-    for (const Override& changed : series.overrides) {
-        icalproperty* status = icalcomponent_get_first_property(changed.event, ICAL_STATUS_PROPERTY);
-        if (status && icalproperty_get_status(status) == ICAL_STATUS_CANCELLED)
-            continue;
-        TaskRecord occurrence = readEventRecord(changed.event, series.calendar.get(), calendarText);
-        if (!overlaps(occurrence.start, occurrence.finish, from, to))
-            continue;
-        occurrence.recurring = series.series.recurring;
-        occurrence.rule = series.series.rule;
-        occurrence.occurrence = changed.id;
-        occurrence.changedAlone = true;
-        occurrences.push_back(std::move(occurrence));
-    }
+    for (const Override& changed : series.overrides)
+        if (std::optional<TaskRecord> occurrence = overrideRecord(series, changed);
+            occurrence && overlaps(occurrence->start, occurrence->finish, from, to))
+            occurrences.push_back(std::move(*occurrence));
     std::stable_sort(occurrences.begin(), occurrences.end(), [](const TaskRecord& a, const TaskRecord& b) {
         return a.start != b.start ? a.start < b.start : a.finish < b.finish;
     });
@@ -386,17 +391,8 @@ std::optional<TaskRecord> occurrenceAt(const QString& calendarText, const QDateT
     const Series series(calendarText);
     if (!id.isValid())
         return series.repeats() ? std::nullopt : std::optional<TaskRecord>(series.series);
-    if (const Override* changed = series.overrideOf(id)) {
-        icalproperty* status = icalcomponent_get_first_property(changed->event, ICAL_STATUS_PROPERTY);
-        if (status && icalproperty_get_status(status) == ICAL_STATUS_CANCELLED)
-            return std::nullopt;
-        TaskRecord occurrence = readEventRecord(changed->event, series.calendar.get(), calendarText);
-        occurrence.recurring = series.series.recurring;
-        occurrence.rule = series.series.rule;
-        occurrence.occurrence = changed->id;
-        occurrence.changedAlone = true;
-        return occurrence;
-    }
+    if (const Override* changed = series.overrideOf(id))
+        return overrideRecord(series, *changed);
     if (series.excluded(id))
         return std::nullopt;
     const QDateTime finish = series.finishOf(id);
@@ -411,6 +407,16 @@ std::optional<TaskRecord> occurrenceAt(const QString& calendarText, const QDateT
     if (std::find(starts.begin(), starts.end(), id) == starts.end())
         return std::nullopt;
     return occurrenceRecord(series, id, id, finish);
+}
+
+std::vector<TaskRecord> changedOccurrences(const QString& calendarText)
+{
+    const Series series(calendarText);
+    std::vector<TaskRecord> occurrences;
+    for (const Override& changed : series.overrides)
+        if (std::optional<TaskRecord> occurrence = overrideRecord(series, changed))
+            occurrences.push_back(std::move(*occurrence));
+    return occurrences;
 }
 
 int ruleStartsBefore(const QString& calendarText, const QDateTime& id)

@@ -35,6 +35,10 @@ std::vector<TaskRecord> occurrencesIn(const QString& calendarText, const QDateTi
 // and a task that does not repeat. None when there is no such occurrence.
 std::optional<TaskRecord> occurrenceAt(const QString& calendarText, const QDateTime& id);
 
+// The occurrences of the series that were changed alone (its overrides),
+// wherever they lie; those cancelled are none.
+std::vector<TaskRecord> changedOccurrences(const QString& calendarText);
+
 // How many starts the series' first RRULE gives before `id`, counting from
 // DTSTART and those EXDATE or overrides took away, as COUNT counts them; at
 // most RuleStepCap.

@@ -93,7 +93,7 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
     // its own, as a task's rowid may change when the file is vacuumed.
     // fillSearchRows fills it for the tasks already there.
     {QStringLiteral("CREATE TABLE search_ids (id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE)"),
-     QStringLiteral("CREATE VIRTUAL TABLE task_search USING fts5(uid UNINDEXED, start UNINDEXED, until UNINDEXED, words)"),
+     QStringLiteral("CREATE VIRTUAL TABLE task_search USING fts5(uid UNINDEXED, start UNINDEXED, until UNINDEXED, repeats UNINDEXED, words)"),
      QStringLiteral("CREATE TRIGGER tasks_removed_from_search AFTER DELETE ON tasks BEGIN"
                     " DELETE FROM task_search WHERE rowid = (SELECT id FROM search_ids WHERE uid = old.uid);"
                     " DELETE FROM search_ids WHERE uid = old.uid; END")},

@@ -28,8 +28,8 @@ void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* ol
             stored.component, stored.uid},
            action);
     keepReminderRow(db, stored, old, now, action);
-    SearchRows(db, action).put(stored.uid, stored.start.toSecsSinceEpoch(), reach.value_or(stored.finish.toSecsSinceEpoch()),
-                               searchWordsOf(stored), !old);
+    SearchRows(db, action).put(stored.uid, stored.start.toSecsSinceEpoch(), reach, stored.finish.toSecsSinceEpoch(), searchWordsOf(stored),
+                               !old);
 }
 
 bool deleteTaskRow(QSqlDatabase& db, const QString& uid, const QString& action)

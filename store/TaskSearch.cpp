@@ -135,20 +135,23 @@ SqliteStatement& SearchRows::statement(std::optional<SqliteStatement>& made, con
     return *made;
 }
 
-void SearchRows::put(const QString& uid, qint64 start, qint64 until, const QString& words, bool added)
+void SearchRows::put(const QString& uid, qint64 start, std::optional<qint64> reach, qint64 finish, const QString& words, bool added)
 {
     const QByteArray key = uid.toUtf8();
+    const qint64 until = reach.value_or(finish);
+    const qint64 repeats = reach ? 1 : 0;
     // A new task needs no look for its old row: most of an import's are new.
     if (added) {
         SqliteStatement& newKey = statement(m_newKey, "INSERT INTO search_ids (uid) VALUES (?)");
         newKey.bind(1, key);
         newKey.run();
         SqliteStatement& newRow =
-            statement(m_newRow, "INSERT INTO task_search (rowid, uid, start, until, words) VALUES (last_insert_rowid(), ?, ?, ?, ?)");
+            statement(m_newRow, "INSERT INTO task_search (rowid, uid, start, until, repeats, words) VALUES (last_insert_rowid(), ?, ?, ?, ?, ?)");
         newRow.bind(1, key);
         newRow.bind(2, start);
         newRow.bind(3, until);
-        newRow.bind(4, words.toUtf8());
+        newRow.bind(4, repeats);
+        newRow.bind(5, words.toUtf8());
         newRow.run();
         return;
     }
@@ -159,11 +162,12 @@ void SearchRows::put(const QString& uid, qint64 start, qint64 until, const QStri
     keyed.bind(1, key);
     keyed.run();
     SqliteStatement& row =
-        statement(m_row, "INSERT INTO task_search (rowid, uid, start, until, words) SELECT id, uid, ?, ?, ? FROM search_ids WHERE uid = ?");
+        statement(m_row, "INSERT INTO task_search (rowid, uid, start, until, repeats, words) SELECT id, uid, ?, ?, ?, ? FROM search_ids WHERE uid = ?");
     row.bind(1, start);
     row.bind(2, until);
-    row.bind(3, words.toUtf8());
-    row.bind(4, key);
+    row.bind(3, repeats);
+    row.bind(4, words.toUtf8());
+    row.bind(5, key);
     row.run();
 }
 
@@ -172,14 +176,14 @@ void fillSearchRows(QSqlDatabase& db, const QString& action)
     QSqlQuery tasks = runSql(db, QStringLiteral("SELECT uid, start, finish, reach, component FROM tasks"), {}, action);
     SearchRows rows(db, action);
     while (tasks.next()) {
-        const QVariant until = tasks.value(3).isNull() ? tasks.value(2) : tasks.value(3);
         QString words;
         try {
             words = searchWordsOf(readTask(tasks.value(4).toString()));
         } catch (const StoreError&) {
             // Found by nothing, as it is shown nowhere; a write puts it right.
         }
-        rows.put(tasks.value(0).toString(), tasks.value(1).toLongLong(), until.toLongLong(), words, true);
+        const std::optional<qint64> reach = tasks.value(3).isNull() ? std::nullopt : std::optional<qint64>(tasks.value(3).toLongLong());
+        rows.put(tasks.value(0).toString(), tasks.value(1).toLongLong(), reach, tasks.value(2).toLongLong(), words, true);
     }
 }
 

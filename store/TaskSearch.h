@@ -39,9 +39,9 @@ class SearchRows
 public:
     SearchRows(QSqlDatabase& db, const QString& action) : m_db(db), m_action(action) {}
     // The task's row in the index: `added` for a task new to the calendar,
-    // else replacing its old one. `until` is where the task ends: its
-    // finish, or a series' reach (see rowReach).
-    void put(const QString& uid, qint64 start, qint64 until, const QString& words, bool added);
+    // else replacing its old one. A series has its `reach` (see rowReach),
+    // where its last occurrence ends.
+    void put(const QString& uid, qint64 start, std::optional<qint64> reach, qint64 finish, const QString& words, bool added);
 
 private:
     SqliteStatement& statement(std::optional<SqliteStatement>& made, const char* sql);

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "CalendarStore.h"
+#include "Occurrences.h"
 #include "StoreError.h"
 #include "TaskMapping.h"
 
@@ -60,6 +61,8 @@ private slots:
     void nearestToTheDayFirst();
     void seriesFoundByOccurrence_data();
     void seriesFoundByOccurrence();
+    void farSeriesLeaveRoomForNearTasks();
+    void occurrenceChangedAloneFarAway();
     void indexFollowsEveryWrite();
     void importsAreIndexed();
     void olderCalendarGetsItsIndex();
@@ -199,6 +202,44 @@ void TestTaskSearch::seriesFoundByOccurrence()
         QVERIFY(occurrence.occurrence.isValid());
 }
 
+void TestTaskSearch::farSeriesLeaveRoomForNearTasks()
+{
+    // Yearly series all run across the day, yet their next occurrences lie
+    // months away.
+    QString birthdays;
+    for (int month = 1; month <= 5; ++month)
+        birthdays += vevent(QStringLiteral("birthday-%1@phone.example").arg(month),
+                            QStringLiteral("DTSTART;VALUE=DATE:2020%1%2\nDTEND;VALUE=DATE:2020%1%3\nRRULE:FREQ=YEARLY\nSUMMARY:Birthday of %4\n")
+                                .arg(month + 1, 2, 10, QLatin1Char('0'))
+                                .arg(10, 2, 10, QLatin1Char('0'))
+                                .arg(11, 2, 10, QLatin1Char('0'))
+                                .arg(QStringLiteral("Ann Bea Cid Dan Eve").split(u' ')[month - 1]));
+    QCOMPARE(m_store->importCalendar(ics(birthdays).toUtf8()).added, 5);
+    m_store->add(makeTask(QStringLiteral("Birthday party"), "2024-12-18 19:00", "2024-12-18 23:00"));
+    const CalendarStore::Findings findings = m_store->search(QStringLiteral("birthday"), local("2024-12-17 12:00"), 3);
+    QCOMPARE(described(findings.tasks),
+             (QStringList{"2024-12-18 19:00 Birthday party", "2025-02-10 00:00 Birthday of Ann", "2025-03-10 00:00 Birthday of Bea"}));
+    QVERIFY(findings.more);
+}
+
+void TestTaskSearch::occurrenceChangedAloneFarAway()
+{
+    const QString series = ics(QString::fromLatin1(BerlinZone)
+                               + vevent(QStringLiteral("weekly@webcal.example"),
+                                        QStringLiteral("DTSTART;TZID=Europe/Berlin:20200106T090000\nDTEND;TZID=Europe/Berlin:20200106T100000\n"
+                                                       "RRULE:FREQ=WEEKLY\nSUMMARY:Planning\n"))
+                               + vevent(QStringLiteral("weekly@webcal.example"),
+                                        QStringLiteral("RECURRENCE-ID;TZID=Europe/Berlin:20210104T090000\n"
+                                                       "DTSTART;TZID=Europe/Berlin:20210104T100000\nDTEND;TZID=Europe/Berlin:20210104T120000\n"
+                                                       "SUMMARY:Kickoff special\n")));
+    QCOMPARE(m_store->importCalendar(series.toUtf8()).added, 1);
+    QCOMPARE(described(m_store->search(QStringLiteral("kickoff"), local("2026-12-17 12:00"), 10).tasks),
+             QStringList{"2021-01-04 10:00 Kickoff special"});
+    // The series' own occurrences come near the day, the override not among them.
+    QCOMPARE(described(m_store->search(QStringLiteral("planning"), local("2026-12-16 12:00"), 2).tasks),
+             (QStringList{"2026-12-14 09:00 Planning", "2026-12-21 09:00 Planning"}));
+}
+
 void TestTaskSearch::indexFollowsEveryWrite()
 {
     const auto found = [this](const char* typed) { return uidsOf(m_store->search(QLatin1String(typed), local("2024-06-10 00:00"), 10).tasks); };
@@ -223,12 +264,37 @@ void TestTaskSearch::indexFollowsEveryWrite()
     QCOMPARE(found("retainer"), QStringList{});
     QCOMPARE(found("dentist"), QStringList{added.uid});
 
+    // A series changed in part: each half and each occurrence by its own words.
+    QCOMPARE(m_store->importCalendar(standups().toUtf8()).added, 1);
+    const auto described = [this](const char* typed) {
+        QStringList lines;
+        for (const TaskRecord& task : m_store->search(QLatin1String(typed), local("2024-04-10 12:00"), 20).tasks)
+            lines << task.start.toString(QStringLiteral("MM-dd ")) + task.description;
+        lines.sort();
+        return lines;
+    };
+    const QString series = m_store->find(QStringLiteral("standup@webcal.example"))->component;
+    TaskRecord renamed = *occurrenceAt(series, at("Europe/Berlin", "2024-04-08 09:00"));
+    renamed.description = QStringLiteral("Sprint review");
+    m_store->changeOccurrences(renamed, series, SeriesScope::ThisOne);
+    QCOMPARE(described("sprint"), QStringList{"04-08 Sprint review"});
+    TaskRecord following = *occurrenceAt(m_store->find(QStringLiteral("standup@webcal.example"))->component, at("Europe/Berlin", "2024-04-29 09:00"));
+    following.description = QStringLiteral("Daily sync");
+    m_store->changeOccurrences(following, m_store->find(QStringLiteral("standup@webcal.example"))->component, SeriesScope::ThisAndFollowing);
+    QCOMPARE(described("daily"), (QStringList{"04-29 Daily sync", "05-06 Daily sync"}));
+    QCOMPARE(described("standup").size(), 7);
+    m_store->removeOccurrences(QStringLiteral("standup@webcal.example"), at("Europe/Berlin", "2024-04-08 09:00"),
+                               m_store->find(QStringLiteral("standup@webcal.example"))->component, SeriesScope::ThisOne);
+    QCOMPARE(described("sprint"), QStringList{});
+
     m_store->remove(added.uid);
     QCOMPARE(found("dentist"), QStringList{});
     RawConnection raw(calendarPath());
-    QSqlQuery left = raw.exec(QStringLiteral("SELECT (SELECT count(*) FROM task_search) + (SELECT count(*) FROM search_ids)"));
+    QSqlQuery left = raw.exec(QStringLiteral("SELECT (SELECT count(*) FROM tasks), (SELECT count(*) FROM task_search), (SELECT count(*) FROM search_ids)"));
     QVERIFY(left.next());
-    QCOMPARE(left.value(0).toInt(), 0);
+    const int tasks = left.value(0).toInt();
+    QCOMPARE(left.value(1).toInt(), tasks);
+    QCOMPARE(left.value(2).toInt(), tasks);
 }
 
 void TestTaskSearch::importsAreIndexed()

@@ -28,6 +28,16 @@ QStringList descriptions(const CalendarStore& store)
     return list;
 }
 
+// The descriptions of what a search for `typed` finds, sorted.
+QStringList found(const CalendarStore& store, const char* typed)
+{
+    QStringList list;
+    for (const TaskRecord& task : store.search(QLatin1String(typed), QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 10).tasks)
+        list << task.description;
+    list.sort();
+    return list;
+}
+
 TaskRecord taskNamed(const CalendarStore& store, const QString& description)
 {
     for (const TaskRecord& task : store.all()) {
@@ -208,6 +218,10 @@ void TestCalDavSync::changesTravelBothWays()
     QCOMPARE(arrived.start, local("2026-03-05 08:00"));
     QCOMPARE(arrived.place, QStringLiteral("Main street 4"));
     QCOMPARE(m_a->find(kept.uid)->component, kept.component);
+    // What came, changed or went by sync is found by its words as it is now.
+    QCOMPARE(found(*m_a, "main street"), QStringList{QStringLiteral("Dentist")});
+    QCOMPARE(found(*m_a, "made"), QStringList{QStringLiteral("Made on B")});
+    QCOMPARE(found(*m_a, "call"), QStringList{});
 
     // Nothing changed anywhere: nothing travels.
     report = sync(*m_a);
@@ -269,6 +283,8 @@ void TestCalDavSync::conflictKeepsBothVersions()
     const TaskRecord copy = taskNamed(*m_b, QStringLiteral("Review with Bo (conflicted copy)"));
     QCOMPARE(copy.notes, QStringLiteral("Typed on B"));
     QVERIFY(copy.uid != shared.uid);
+    QCOMPARE(found(*m_b, "review"), (QStringList{QStringLiteral("Review with Ana"), QStringLiteral("Review with Bo (conflicted copy)")}));
+    QCOMPARE(found(*m_b, "typed"), QStringList{QStringLiteral("Review with Bo (conflicted copy)")});
 
     sync(*m_a);
     QCOMPARE(descriptions(*m_a), descriptions(*m_b));
