@@ -12,6 +12,7 @@
 #include "LoadBitmap.h"
 #include "PasswordVault.h"
 #include "PlannerSettings.h"
+#include "SaveFileName.h"
 #include "PrintCommands.h"
 #include "SeriesScopeQuestion.h"
 #include "AccountFrm.h"
@@ -349,12 +350,10 @@ void TMainForm::ExportICalendar1Click()
     scope.exec();
     if (scope.clickedButton() != all && scope.clickedButton() != week)
         return;
-    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Export iCalendar"), QStringLiteral("calendar.ics"),
-                                                    QStringLiteral("iCalendar files (*.ics)"));
+    const QString fileName = AskSaveFileName(this, QStringLiteral("Export iCalendar"), QStringLiteral("calendar.ics"),
+                                             QStringLiteral("iCalendar files (*.ics)"), QStringLiteral("ics"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".ics");
     ExportCalendarFile(fileName, scope.clickedButton() == week);
 }
 

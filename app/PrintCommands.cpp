@@ -4,10 +4,9 @@
 #include "Exceptions.h"
 #include "Planner.h"
 #include "PrintFrm.h"
+#include "SaveFileName.h"
 #include "SheetPdf.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -118,11 +117,10 @@ std::optional<TSheetPrinting::TPdfRequest> TSheetPrinting::AskPdf(const TPlace& 
     const QString suggested = QStringLiteral("%1-%2.pdf")
                                   .arg(place.Shown->PlannerType() == ptWeekly ? QStringLiteral("week") : QStringLiteral("day"),
                                        ShownDays(*place.Shown).First.toString(Qt::ISODate));
-    QString fileName = QFileDialog::getSaveFileName(place.Parent, QStringLiteral("Export PDF"), suggested, QStringLiteral("PDF files (*.pdf)"));
+    const QString fileName = AskSaveFileName(place.Parent, QStringLiteral("Export PDF"), suggested, QStringLiteral("PDF files (*.pdf)"),
+                                             QStringLiteral("pdf"));
     if (fileName.isEmpty())
         return std::nullopt;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
     return TPdfRequest{*choice, fileName};
 }
 

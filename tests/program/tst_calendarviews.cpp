@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -586,6 +587,31 @@ void CalendarViewsTest::exportPdfWritesTheShownWeek()
     const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("Stand-up")), qPrintable(text));
     QVERIFY(AllGrey(PdfPicture(pdf, 1, 36)));
+
+    // The same name again: the dialog asks before replacing the file, and No keeps it.
+    QFile first(pdf);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray written = first.readAll();
+    first.close();
+    bool asked = false;
+    WhenModalOpens<TPrintForm>([&](TPrintForm& form) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        WhenModalOpens<QFileDialog>([&](QFileDialog& files) {
+            files.selectFile(m_dir->filePath(QStringLiteral("week")));
+            WhenModalOpens<QMessageBox>([&](QMessageBox& question) {
+                asked = true;
+                question.button(QMessageBox::No)->click();
+            });
+            QMetaObject::invokeMethod(&files, "accept");
+            files.reject();
+        });
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+    });
+    Child<QAction>(*m_form, "ExportPdf1")->trigger();
+    QVERIFY(asked);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), written);
 
     // A folder in the way: the message says so and the folder stays as it was.
     const QString folder = m_dir->filePath(QStringLiteral("folder.pdf"));
