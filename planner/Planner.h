@@ -4,9 +4,11 @@
 #include "StringGrid.h"
 #include "TaskItems.h"
 #include "TaskObject.h"
+#include "WeekNumber.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class QToolButton;
@@ -51,6 +53,7 @@ class TPlanner : public TStringGrid
 {
     Q_OBJECT
     Q_PROPERTY(int PlannerType READ PlannerTypeValue WRITE SetPlannerTypeValue)
+    Q_PROPERTY(bool ShowWeekNumbers READ ShowWeekNumbers WRITE SetShowWeekNumbers)
 public:
     explicit TPlanner(QWidget* parent = nullptr);
     ~TPlanner() override;
@@ -63,6 +66,14 @@ public:
     void SetOptions(const TPlannerOptions& options);
     TDateTime ViewDate() const { return m_viewDate; }
     void SetDate(TDateTime date);
+    // The weekly planner's header corner names the week shown, numbered as
+    // WeekNumber does for the options' first weekday; off unless set. The
+    // label shortens to what fits beside the step button ("Week 51", "W51",
+    // "51") and its tooltip says it in full.
+    bool ShowWeekNumbers() const { return m_showWeekNumbers; }
+    void SetShowWeekNumbers(bool value);
+    // "Week 51" while the corner shows it, else empty.
+    QString WeekNumberName() const;
 
     TTaskItems& Items() { return *m_items; }
     // Hidden widgets off the client area, where task boxes far out of sight
@@ -116,6 +127,9 @@ public:
     TDateTime CellDateTime(int col, int row) const;
     // The column is -1 when the date is not shown; the row is never limited.
     TCellCoord TimeToCell(TDateTime dateTime) const;
+    // The header row's two label cells, with the line between them, in
+    // client pixels.
+    QRect HeaderCorner() const;
 
     void Loaded() override;
 
@@ -155,10 +169,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void SelectionChanged() override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     bool PlannerKey(QKeyEvent* event);
     void PaintNowLine();
+    // The week the corner names; none while it names none.
+    std::optional<TWeekNumber> ShownWeek() const;
+    void PaintWeekNumber();
     // Tells assistive technology which task is selected now.
     void TaskSelectionChanged();
     // Tells assistive technology that the slot or the task the keys act on
@@ -227,6 +245,7 @@ private:
     bool m_accessibleAsked = false;
     QTimer* m_nowTimer = nullptr;
     QRect m_nowLine;
+    bool m_showWeekNumbers = false;
     friend class tolmeca::TPlannerAccessible;
     // The times of the rows being painted, each parsed once per paint when
     // first needed; a negative entry is not parsed yet.

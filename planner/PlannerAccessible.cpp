@@ -87,7 +87,18 @@ int TPlannerAccessible::childCount() const
 {
     const TPlanner* planner = Planner();
     const int slotCount = std::max(0, planner->ColCount() - 2) * std::max(0, planner->RowCount() - planner->FixedRows());
-    return slotCount + static_cast<int>(ShownBoxes().size());
+    const int corner = planner->WeekNumberName().isEmpty() ? 0 : 1;
+    return slotCount + static_cast<int>(ShownBoxes().size()) + corner;
+}
+
+QAccessibleInterface* TPlannerAccessible::Corner() const
+{
+    const quint64 key = SlotKey(0, 0);
+    if (const auto it = m_slots.constFind(key); it != m_slots.constEnd())
+        return QAccessible::accessibleInterface(*it);
+    auto* corner = new TSlotAccessible(Planner(), 0, 0);
+    m_slots.insert(key, QAccessible::registerAccessibleInterface(corner));
+    return corner;
 }
 
 QAccessibleInterface* TPlannerAccessible::child(int index) const
@@ -99,7 +110,9 @@ QAccessibleInterface* TPlannerAccessible::child(int index) const
         return nullptr;
     if (index >= slotCount) {
         const QList<TPointControl*> boxes = ShownBoxes();
-        return index - slotCount < boxes.size() ? QAccessible::queryAccessibleInterface(boxes[index - slotCount]) : nullptr;
+        if (index - slotCount < boxes.size())
+            return QAccessible::queryAccessibleInterface(boxes[index - slotCount]);
+        return index - slotCount == boxes.size() && !planner->WeekNumberName().isEmpty() ? Corner() : nullptr;
     }
     const int col = 2 + index % days;
     const int row = planner->FixedRows() + index / days;
@@ -120,9 +133,13 @@ int TPlannerAccessible::indexOfChild(const QAccessibleInterface* child) const
         return at < 0 ? -1 : childCount() - static_cast<int>(ShownBoxes().size()) + static_cast<int>(at);
     }
     const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
-    for (auto it = m_slots.constBegin(); it != m_slots.constEnd(); ++it)
-        if (*it == id)
-            return SlotIndex(int(it.key() >> 32), int(it.key() & 0xffffffffu));
+    for (auto it = m_slots.constBegin(); it != m_slots.constEnd(); ++it) {
+        if (*it != id)
+            continue;
+        if (it.key() == SlotKey(0, 0))
+            return Planner()->WeekNumberName().isEmpty() ? -1 : childCount() - 1;
+        return SlotIndex(int(it.key() >> 32), int(it.key() & 0xffffffffu));
+    }
     return -1;
 }
 
@@ -137,6 +154,8 @@ QAccessibleInterface* TPlannerAccessible::childAt(int x, int y) const
             return QAccessible::queryAccessibleInterface(*it);
     int col = -1, row = -1;
     planner->MouseToCell(pos.x(), pos.y(), col, row);
+    if (row == 0 && (col == 0 || col == 1) && !planner->WeekNumberName().isEmpty())
+        return Corner();
     const int index = SlotIndex(col, row);
     return index < 0 ? nullptr : child(index);
 }
@@ -159,14 +178,29 @@ QString TPlannerAccessible::text(QAccessible::Text t) const
     if (t != QAccessible::Name || !planner->accessibleName().isEmpty() || planner->ColCount() <= 2)
         return QAccessibleWidget::text(t);
     const QString first = DayText(planner->ColDate(2));
-    return planner->PlannerType() == ptWeekly ? QStringLiteral("Week from ") + first : first;
+    if (planner->PlannerType() != ptWeekly)
+        return first;
+    const QString week = planner->WeekNumberName();
+    return (week.isEmpty() ? QStringLiteral("Week") : week) + QStringLiteral(" from ") + first;
 }
 
 TSlotAccessible::TSlotAccessible(TPlanner* planner, int col, int row) : m_planner(planner), m_col(col), m_row(row) {}
 
+bool TSlotAccessible::IsCorner() const
+{
+    return m_row < m_planner->FixedRows();
+}
+
 bool TSlotAccessible::isValid() const
 {
-    return m_planner && m_col < m_planner->ColCount() && m_row < m_planner->RowCount();
+    if (!m_planner || m_col >= m_planner->ColCount() || m_row >= m_planner->RowCount())
+        return false;
+    return !IsCorner() || !m_planner->WeekNumberName().isEmpty();
+}
+
+QAccessible::Role TSlotAccessible::role() const
+{
+    return m_planner && IsCorner() ? QAccessible::ColumnHeader : QAccessible::Cell;
 }
 
 QWindow* TSlotAccessible::window() const
@@ -183,14 +217,14 @@ QString TSlotAccessible::text(QAccessible::Text t) const
 {
     if (t != QAccessible::Name || !isValid())
         return {};
-    return m_planner->SlotName(m_col, m_row);
+    return IsCorner() ? m_planner->WeekNumberName() : m_planner->SlotName(m_col, m_row);
 }
 
 QRect TSlotAccessible::rect() const
 {
     if (!isValid())
         return {};
-    const QRect cell = m_planner->CellRect(m_col, m_row);
+    const QRect cell = IsCorner() ? m_planner->HeaderCorner() : m_planner->CellRect(m_col, m_row);
     return cell.isEmpty() ? QRect() : QRect(m_planner->viewport()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
@@ -198,6 +232,8 @@ QAccessible::State TSlotAccessible::state() const
 {
     QAccessible::State state;
     if (!isValid())
+        return state;
+    if (IsCorner())
         return state;
     state.focusable = true;
     state.selectable = true;

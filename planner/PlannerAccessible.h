@@ -14,7 +14,8 @@ class TPointControl;
 void InstallPlannerAccessibility();
 
 // The planner to a screen reader: a table whose children are its slots, row
-// by row, and after them the task boxes in sight.
+// by row, after them the task boxes in sight and last the header corner
+// while it names the week.
 class TPlannerAccessible : public QAccessibleWidget
 {
 public:
@@ -26,7 +27,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
-    // Unless the program named it: "Week from Monday 13 December" or the day.
+    // Unless the program named it: "Week from Monday 13 December" ("Week 50
+    // from ..." while the corner names the week) or the day.
     QString text(QAccessible::Text t) const override;
 
     // The child of a slot cell, or -1 for a cell that is no slot.
@@ -35,13 +37,15 @@ public:
 private:
     TPlanner* Planner() const;
     QList<TPointControl*> ShownBoxes() const;
+    QAccessibleInterface* Corner() const;
 
     // The slots' interfaces, made when first asked for and registered with
     // Qt, which hands out their ids; they go with the planner's.
     mutable QHash<quint64, QAccessible::Id> m_slots;
 };
 
-// One slot: "Tuesday 16 December, 9:15 to 9:30, working hours".
+// One slot: "Tuesday 16 December, 9:15 to 9:30, working hours"; or the header
+// corner, a column header named for the week ("Week 51").
 class TSlotAccessible : public QAccessibleInterface
 {
 public:
@@ -59,10 +63,12 @@ public:
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
-    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::Role role() const override;
     QAccessible::State state() const override;
 
 private:
+    bool IsCorner() const;
+
     QPointer<TPlanner> m_planner;
     int m_col;
     int m_row;

@@ -93,6 +93,7 @@ void TPlanner::Paint()
         PaintGridLines(info, options.Has(goHorzLine), options.Has(goVertLine), LeftCol(), TopRow(),
                        colAxis.FixedEnd, rowAxis.FixedEnd, colAxis.CellsEnd, rowAxis.CellsEnd, dataLineColor, Color());
     }
+    PaintWeekNumber();
 
     if (Options().Has(goRowSelect) && DefaultDrawing() && hasFocus())
         DrawFocusRect(canvas, CellRangeToRect(sel, false));
