@@ -77,6 +77,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     BindPlanner(m_ui->WeeklyPlanner);
     m_ui->DailyPlanner->Loaded();
     m_ui->WeeklyPlanner->Loaded();
+    m_ui->WeeklyPlanner->SetShowWeekNumbers(DefaultWeekNumbers);
 
     const auto bind = [this](QAction* action, void (TMainForm::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { HandleErrors([this, handler] { (this->*handler)(); }); });
@@ -188,6 +189,7 @@ void TMainForm::AttachSettings(QSettings* settings)
     const TPlannerOptions options = ReadPlannerOptions(*settings);
     m_ui->DailyPlanner->SetOptions(options);
     m_ui->WeeklyPlanner->SetOptions(options);
+    m_ui->WeeklyPlanner->SetShowWeekNumbers(ReadWeekNumbers(*settings));
     if (m_calendar)
         m_calendar->Reload();
 }
@@ -312,10 +314,14 @@ void TMainForm::Options1Click()
 {
     const auto form = std::make_unique<TTaskOptionsForm>();
     form->LoadOptions(m_ui->DailyPlanner->PlannerOptions());
+    form->LoadWeekNumbers(m_ui->WeeklyPlanner->ShowWeekNumbers());
     if (form->exec() == QDialog::Accepted) {
         TPlannerOptions options{};
         form->SaveOptions(options);
         ApplyOptions(options);
+        m_ui->WeeklyPlanner->SetShowWeekNumbers(form->WeekNumbers());
+        if (m_settings)
+            WriteWeekNumbers(*m_settings, form->WeekNumbers());
     }
 }
 

@@ -15,6 +15,7 @@ const QString WeekEndKey = QStringLiteral("planner/weekEnd");
 const QString DayStartKey = QStringLiteral("planner/dayStart");
 const QString DayEndKey = QStringLiteral("planner/dayEnd");
 const QString ScaleKey = QStringLiteral("planner/scale");
+const QString WeekNumbersKey = QStringLiteral("planner/weekNumbers");
 
 // The options record is packed, so its fields go in and out by value.
 std::uint8_t ReadWeekday(QSettings& settings, const QString& key, std::uint8_t fallback)
@@ -60,6 +61,22 @@ void WritePlannerOptions(QSettings& settings, const TPlannerOptions& options)
     settings.setValue(DayStartKey, TimeText(options.DayStart));
     settings.setValue(DayEndKey, TimeText(options.DayEnd));
     settings.setValue(ScaleKey, options.Scale);
+    settings.sync();
+}
+
+bool ReadWeekNumbers(QSettings& settings)
+{
+    const QString value = settings.value(WeekNumbersKey).toString();
+    if (value == QLatin1String("true"))
+        return true;
+    if (value == QLatin1String("false"))
+        return false;
+    return DefaultWeekNumbers;
+}
+
+void WriteWeekNumbers(QSettings& settings, bool shown)
+{
+    settings.setValue(WeekNumbersKey, shown);
     settings.sync();
 }
 

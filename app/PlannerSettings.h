@@ -11,4 +11,11 @@ namespace tolmeca {
 TPlannerOptions ReadPlannerOptions(QSettings& settings);
 void WritePlannerOptions(QSettings& settings, const TPlannerOptions& options);
 
+// The program numbers the weeks unless the user switched it off: the corner
+// that holds the number is empty otherwise, and the default week, Monday
+// first, is the ISO week that timetables and calendars count in.
+constexpr bool DefaultWeekNumbers = true;
+bool ReadWeekNumbers(QSettings& settings);
+void WriteWeekNumbers(QSettings& settings, bool shown);
+
 } // namespace tolmeca

@@ -67,4 +67,14 @@ void TTaskOptionsForm::SaveOptions(TPlannerOptions& Options) const
                         : m_loadedScale;
 }
 
+void TTaskOptionsForm::LoadWeekNumbers(bool shown)
+{
+    m_ui->WeekNumbersChk->setChecked(shown);
+}
+
+bool TTaskOptionsForm::WeekNumbers() const
+{
+    return m_ui->WeekNumbersChk->isChecked();
+}
+
 } // namespace tolmeca

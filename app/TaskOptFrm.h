@@ -32,6 +32,10 @@ public:
     void FillDayLists();
     void LoadOptions(const TPlannerOptions& Options);
     void SaveOptions(TPlannerOptions& Options) const;
+    // Whether the weekly planner numbers its weeks; not one of the planner
+    // options, which embedding programs keep as they are.
+    void LoadWeekNumbers(bool shown);
+    bool WeekNumbers() const;
 
 private:
     std::unique_ptr<Ui::TTaskOptionsForm> m_ui;

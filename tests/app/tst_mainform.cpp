@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -153,6 +154,8 @@ private slots:
     void optionsGoToBothPlanners();
     void invalidOptionTime_data();
     void invalidOptionTime();
+    void weekNumbersSwitchInOptions_data();
+    void weekNumbersSwitchInOptions();
 
 private:
     std::unique_ptr<ProgramScope> m_program;
@@ -603,6 +606,56 @@ void TestMainForm::invalidOptionTime()
     QCOMPARE(daily->RowCount(), dailyRows);
     QCOMPARE(weekly->RowCount(), dailyRows);
     QCOMPARE(weekly->ColCount(), weeklyCols);
+}
+
+void TestMainForm::weekNumbersSwitchInOptions_data()
+{
+    QTest::addColumn<OptionsAction>("steps");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("shown");
+
+    const OptionsAction none = [](TTaskOptionsForm&) {};
+    const OptionsAction key = [](TTaskOptionsForm& dialog) {
+        auto* box = Child<QCheckBox>(dialog, "WeekNumbersChk");
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_N, Qt::AltModifier);
+        // A letter no other caption shares: the box is clicked, not only
+        // focused (Qt shows the press briefly before the click).
+        QCOMPARE(dialog.focusWidget(), box);
+        QTRY_VERIFY(!box->isChecked());
+    };
+    const OptionsAction click = [](TTaskOptionsForm& dialog) {
+        QTest::mouseClick(Child<QCheckBox>(dialog, "WeekNumbersChk"), Qt::LeftButton);
+    };
+    QTest::newRow("on unless switched off") << none << true << true;
+    QTest::newRow("off with its key") << key << true << false;
+    QTest::newRow("off with a click") << click << true << false;
+    QTest::newRow("off, then Cancel") << key << false << true;
+}
+
+void TestMainForm::weekNumbersSwitchInOptions()
+{
+    QFETCH(OptionsAction, steps);
+    QFETCH(bool, ok);
+    QFETCH(bool, shown);
+
+    TPlanner* weekly = Child<TPlanner>(*m_form, "WeeklyPlanner");
+    const TPlannerOptions options = weekly->PlannerOptions();
+    bool ran = false;
+    WhenModalOpens<TTaskOptionsForm>([steps, ok](TTaskOptionsForm& dialog) {
+        QVERIFY(Child<QCheckBox>(dialog, "WeekNumbersChk")->isChecked());
+        steps(dialog);
+        QTest::mouseClick(ok ? Child<QPushButton>(dialog, "OKBtn") : Child<QPushButton>(dialog, "CancelBtn"), Qt::LeftButton);
+    }, &ran);
+    Child<QAction>(*m_form, "Options1")->trigger();
+    QVERIFY(ran);
+
+    QCOMPARE(weekly->ShowWeekNumbers(), shown);
+    QCOMPARE(weekly->WeekNumberName().isEmpty(), !shown);
+    QVERIFY(Child<TPlanner>(*m_form, "DailyPlanner")->WeekNumberName().isEmpty());
+    QVERIFY(weekly->PlannerOptions() == options);
+    QVERIFY(ShownMessages(*m_messages).isEmpty());
 }
 
 TOLMECA_TEST_MAIN(TestMainForm)

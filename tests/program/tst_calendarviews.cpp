@@ -19,6 +19,7 @@
 #include "TaskRecordMapping.h"
 #include "TestMain.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QAction>
 #include <QDateEdit>
@@ -128,6 +129,7 @@ private slots:
     void whatTheTaskDialogTakesIsStored_data();
     void whatTheTaskDialogTakesIsStored();
     void optionsAreKeptAndRestored();
+    void weekNumbersAreKeptAndRestored();
     void importReportsAndShowsTheNewTasks();
     void exportOfTheShownWeekLeavesOtherWeeksOut();
     void printPreviewShowsTheShownPage_data();
@@ -453,6 +455,35 @@ void CalendarViewsTest::optionsAreKeptAndRestored()
     const TPlannerOptions defaults = DefaultPlannerOptions();
     const TPlannerOptions partly{defaults.WeekStart, 1, EncodeTime(7, 15, 30, 0), defaults.DayEnd, defaults.Scale};
     QCOMPARE(Child<TPlanner>(*m_form, "DailyPlanner")->PlannerOptions(), partly);
+}
+
+void CalendarViewsTest::weekNumbersAreKeptAndRestored()
+{
+    Open({TodayAt(9, QStringLiteral("Stand-up"))});
+    QSettings settings(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const auto reopen = [&] {
+        CloseMainForm(m_messages, m_form);
+        OpenMainForm(m_messages, m_form);
+        m_form->AttachSettings(&settings);
+        return Child<TPlanner>(*m_form, "WeeklyPlanner")->ShowWeekNumbers();
+    };
+    QVERIFY(reopen());
+
+    bool ran = false;
+    WhenModalOpens<TTaskOptionsForm>([](TTaskOptionsForm& dialog) {
+        QTest::mouseClick(Child<QCheckBox>(dialog, "WeekNumbersChk"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    }, &ran);
+    m_form->Options1Click();
+    QVERIFY(ran);
+    QVERIFY(!Child<TPlanner>(*m_form, "WeeklyPlanner")->ShowWeekNumbers());
+    QVERIFY(!reopen());
+    // The planner options were kept along with it, unchanged.
+    QCOMPARE(Child<TPlanner>(*m_form, "WeeklyPlanner")->PlannerOptions(), DefaultPlannerOptions());
+
+    // A value that is no switch falls back to the default.
+    settings.setValue(QStringLiteral("planner/weekNumbers"), QStringLiteral("sometimes"));
+    QVERIFY(reopen());
 }
 
 void CalendarViewsTest::importReportsAndShowsTheNewTasks()
