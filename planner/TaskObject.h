@@ -45,6 +45,10 @@ public:
     // The start of the last slot the task covers.
     TTaskTime Finish = 0;
     int ID = 0;
+    // A task of whole days, from Start's day to Finish's day: shown as a bar
+    // in the strip above the slots instead of as boxes in them. Its times'
+    // hours mean nothing.
+    bool AllDay = false;
 };
 
 // The collection's record of one kept task: the task and the boxes that show
