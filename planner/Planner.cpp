@@ -1,5 +1,6 @@
 #include "Planner.h"
 
+#include "AllDayStrip.h"
 #include "Application.h"
 #include "Colors.h"
 #include "Exceptions.h"
@@ -102,6 +103,7 @@ void TPlanner::Loaded()
     connect(m_prevButton, &QToolButton::clicked, this, [this] { HandleErrors([this] { DoPrevClick(); }); });
     m_nextButton = MakeStepButton(FixedRowsArea(), QStringLiteral("NEXTBUTTON"));
     PlaceNextButton();
+    m_strip = new TAllDayStrip(this);
     connect(m_nextButton, &QToolButton::clicked, this, [this] { HandleErrors([this] { DoNextClick(); }); });
 }
 

@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace tolmeca {
 
+class TAllDayStrip;
 class TPlannerAccessible;
 class TPlannerDrag;
 class TPointControl;
@@ -42,6 +43,11 @@ using TOnChangeOptionsEvent = std::function<void(QObject* aSender, const TPlanne
 // returns whether it did; false refuses and leaves everything as it was.
 using TOnMoveTaskEvent = std::function<bool(QObject* aSender, TTaskObject* aTask, TDateTime NewStart,
                                             TDateTime NewFinish, bool Copy)>;
+// Asked instead when a drag takes a task from the all-day strip to the slots
+// or back: AllDay says which it becomes. Without this handler such a drag is
+// refused whenever OnMoveTask is set, since that handler would not know.
+using TOnMoveTaskAllDayEvent = std::function<bool(QObject* aSender, TTaskObject* aTask, TDateTime NewStart,
+                                                  TDateTime NewFinish, bool AllDay, bool Copy)>;
 
 // A grid that shows one day (ptDaily) or a run of weekdays (ptWeekly) as rows
 // of time slots, with the tasks of an application laid over it as boxes.
@@ -54,6 +60,7 @@ class TPlanner : public TStringGrid
     Q_OBJECT
     Q_PROPERTY(int PlannerType READ PlannerTypeValue WRITE SetPlannerTypeValue)
     Q_PROPERTY(bool ShowWeekNumbers READ ShowWeekNumbers WRITE SetShowWeekNumbers)
+    Q_PROPERTY(bool ShowAllDayStrip READ ShowAllDayStrip WRITE SetShowAllDayStrip)
 public:
     explicit TPlanner(QWidget* parent = nullptr);
     ~TPlanner() override;
@@ -74,6 +81,23 @@ public:
     void SetShowWeekNumbers(bool value);
     // "Week 51" while the corner shows it, else empty.
     QString WeekNumberName() const;
+    // Tasks of whole days (TTaskObject::AllDay) stand as bars in a strip
+    // under the day headers; on unless set off, when they are boxes in the
+    // slots like any other task. The strip takes no room while no shown day
+    // has such a task.
+    bool ShowAllDayStrip() const { return m_showAllDayStrip; }
+    void SetShowAllDayStrip(bool value);
+    // Whether the strip shows the task rather than the slots.
+    bool InStrip(const TTaskObject& task) const { return m_showAllDayStrip && task.AllDay; }
+    // None before the planner is loaded.
+    TAllDayStrip* Strip() const { return m_strip; }
+    int StripHeight() const { return m_stripHeight; }
+    // The header row takes the strip's height under its text.
+    void SetStripHeight(int height);
+    // Where the first shown slot row begins, under the header row and the strip.
+    int SlotsTop() const;
+    // The strip in client pixels; empty while it takes no room.
+    QRect StripRect() const;
 
     TTaskItems& Items() { return *m_items; }
     // Hidden widgets off the client area, where task boxes far out of sight
@@ -95,6 +119,9 @@ public:
     // OnMoveTask. Without a handler the times change (a copy is a new task
     // from OnCreateTask, kept without asking it). Returns whether it changed.
     bool MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy);
+    // The same into the strip (allDay) or into the slots: when that changes
+    // where the task stands, through OnMoveTaskAllDay.
+    bool MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy, bool allDay);
 
     // Selects a task as a press on one of its boxes does, and scrolls its
     // start into sight.
@@ -110,6 +137,8 @@ public:
     // 9:30, working hours") and of a task's times ("9:00 to 10:30").
     QString SlotName(int col, int row) const;
     QString TaskTimesText(const TTaskObject& task) const;
+    // The part of a box or bar in sight, in client pixels.
+    QRect ShownBoxRect(const TPointControl* box) const;
     // Every new task box gets the planner's tooltip and drag handling: the
     // box hands its mouse and tooltip events here first, and they go no
     // further when this returns true. (An event filter on every box would
@@ -138,6 +167,7 @@ public:
     TOnSelectTaskEvent OnSelectTask;
     TOnUnselectTaskEvent OnUnselectTask;
     TOnMoveTaskEvent OnMoveTask;
+    TOnMoveTaskAllDayEvent OnMoveTaskAllDay;
     TOnChangeOptionsEvent OnChangeOptions;
 
     // The time the now line shows, the system's unless set.
@@ -183,6 +213,14 @@ private:
     // has the focus.
     void AnnounceFocus();
     bool StepTask(bool next);
+    // The arrows on a task of the strip: to the bars above, below and beside
+    // it, and down out of the strip onto the slots.
+    bool StripKey(int key);
+    // Up from the first slot row: onto the strip's task of the current day.
+    bool EnterStrip();
+    void PlaceStrip();
+    // The boxes after a move or copy through MoveTask.
+    void AfterMove(TTaskItem& item, bool copy);
     // A selected task holds the keys' place: the slots keep no selection of
     // their own, only the current cell on the task's first slot, from which
     // the keys that act on slots go on.
@@ -246,6 +284,9 @@ private:
     QTimer* m_nowTimer = nullptr;
     QRect m_nowLine;
     bool m_showWeekNumbers = false;
+    bool m_showAllDayStrip = true;
+    TAllDayStrip* m_strip = nullptr;
+    int m_stripHeight = 0;
     friend class tolmeca::TPlannerAccessible;
     // The times of the rows being painted, each parsed once per paint when
     // first needed; a negative entry is not parsed yet.

@@ -1,5 +1,7 @@
 #include "PlannerAccessible.h"
 
+#include "AllDayStrip.h"
+
 #include "Planner.h"
 #include "PlannerDrag.h"
 #include "PointControl.h"
@@ -68,9 +70,15 @@ TPlanner* TPlannerAccessible::Planner() const
 QList<TPointControl*> TPlannerAccessible::ShownBoxes() const
 {
     QList<TPointControl*> boxes;
-    for (QObject* child : Planner()->viewport()->children())
+    const TPlanner* planner = Planner();
+    for (QObject* child : planner->viewport()->children())
         if (auto* box = qobject_cast<TPointControl*>(child); box && box->isVisible())
             boxes.append(box);
+    // The strip's bars stand over the boxes passing under the header row.
+    if (planner->Strip())
+        for (QObject* child : planner->Strip()->children())
+            if (auto* box = qobject_cast<TPointControl*>(child); box && box->isVisible())
+                boxes.append(box);
     return boxes;
 }
 
@@ -148,9 +156,8 @@ QAccessibleInterface* TPlannerAccessible::childAt(int x, int y) const
     TPlanner* planner = Planner();
     const QPoint pos = planner->viewport()->mapFromGlobal(QPoint(x, y));
     const QList<TPointControl*> boxes = ShownBoxes();
-    const QRect scrolled = planner->ScrolledRowsRect();
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
-        if (((*it)->geometry() & scrolled).contains(pos))
+        if (planner->ShownBoxRect(*it).contains(pos))
             return QAccessible::queryAccessibleInterface(*it);
     int col = -1, row = -1;
     planner->MouseToCell(pos.x(), pos.y(), col, row);
@@ -279,7 +286,7 @@ QRect TTaskBoxAccessible::rect() const
 {
     const TPointControl* box = Box();
     const QWidget* viewport = box->Planner()->viewport();
-    const QRect shown = box->geometry() & box->Planner()->ScrolledRowsRect();
+    const QRect shown = box->Planner()->ShownBoxRect(box);
     return shown.isEmpty() ? QRect() : QRect(viewport->mapToGlobal(shown.topLeft()), shown.size());
 }
 
@@ -307,8 +314,22 @@ QString TPlanner::SlotName(int col, int row) const
     return name;
 }
 
+QRect TPlanner::ShownBoxRect(const TPointControl* box) const
+{
+    if (m_strip && box->parentWidget() == m_strip)
+        return QRect(box->mapTo(viewport(), QPoint(0, 0)), box->size()) & StripRect();
+    return box->geometry() & ScrolledRowsRect();
+}
+
 QString TPlanner::TaskTimesText(const TTaskObject& task) const
 {
+    if (InStrip(task)) {
+        const int first = DateOf(task.Start);
+        const int last = std::max(first, DateOf(task.Finish));
+        if (first == last)
+            return QStringLiteral("all day, ") + tolmeca::DayText(first);
+        return QStringLiteral("all day, ") + tolmeca::DayText(first) + QStringLiteral(" to ") + tolmeca::DayText(last);
+    }
     // The planner's finish is the start of the last row; people say where it ends.
     const TDateTime end = tolmeca::ShiftTime(task.Finish, 0, m_plannerOptions.Scale);
     if (DateOf(task.Start) == DateOf(end) || (DateOf(end) == DateOf(task.Start) + 1 && TimeOf(end) == 0))

@@ -1,5 +1,6 @@
 #include "PlannerDrag.h"
 
+#include "AllDayStrip.h"
 #include "Application.h"
 #include "Colors.h"
 #include "Planner.h"
@@ -126,6 +127,8 @@ TPlannerDrag::THold TPlannerDrag::HoldAt(const TPointControl* box, const QPoint&
 {
     if (!box->Item || !box->rect().contains(pos))
         return THold::None;
+    if (box->parentWidget() == m_planner->Strip())
+        return THold::Move;
     // Only an edge that is the task's own start or finish resizes it, not
     // the edge of a day it runs through.
     const TTaskObject& task = *box->Item->Task;
@@ -207,14 +210,17 @@ bool TPlannerDrag::Press(TPointControl* box, QMouseEvent* event)
     const QPoint pos = m_planner->viewport()->mapFromGlobal(event->globalPosition().toPoint());
     int col = -1, row = -1;
     m_planner->MouseToCell(pos.x(), pos.y(), col, row);
-    if (row < m_planner->FixedRows())
+    const bool fromStrip = box->parentWidget() == m_planner->Strip();
+    if (fromStrip ? col < 2 : row < m_planner->FixedRows())
         return false;
     m_hold = hold;
     m_item = box->Item;
     m_box = box;
     m_pressGlobal = event->globalPosition().toPoint();
+    m_fromStrip = fromStrip;
     m_pressRow = row;
-    m_pressCol = box->Col;
+    // A bar spans days: it moves by the days from the one pressed.
+    m_pressCol = fromStrip ? col : box->Col;
     m_start = m_item->Task->Start;
     m_finish = m_item->Task->Finish;
     // Qt sends the pointer to the pressed box only while the box is shown: a
@@ -262,19 +268,22 @@ bool TPlannerDrag::Release(QMouseEvent* event)
     const QPoint pos = m_planner->viewport()->mapFromGlobal(event->globalPosition().toPoint());
     TDateTime start = 0, finish = 0;
     int col = 0;
-    const bool onSlots = Target(pos, start, finish, col);
+    bool allDay = false;
+    const bool onSlots = Target(pos, start, finish, col, allDay);
     TTaskItem* item = m_item;
     const TDateTime pressStart = m_start;
     const TDateTime pressFinish = m_finish;
+    const bool fromStrip = m_fromStrip;
     const bool copy = m_hold == THold::Move && (event->modifiers() & Qt::ControlModifier);
     Finish();
-    if (!onSlots || (!copy && SameTime(start, pressStart) && SameTime(finish, pressFinish)))
+    if (!onSlots
+        || (!copy && allDay == fromStrip && SameTime(start, pressStart) && SameTime(finish, pressFinish)))
         return true;
     // A handler that ran while the button was down may have taken the task away.
     const auto& list = m_planner->Items().List();
     const bool kept = std::any_of(list.begin(), list.end(), [item](const auto& each) { return each.get() == item; });
     if (kept && SameTime(item->Task->Start, pressStart) && SameTime(item->Task->Finish, pressFinish))
-        m_planner->MoveTask(*item, start, finish, copy);
+        m_planner->MoveTask(*item, start, finish, copy, allDay);
     return true;
 }
 
@@ -287,6 +296,7 @@ void TPlannerDrag::Finish()
 {
     m_dragging = false;
     m_hold = THold::None;
+    m_fromStrip = false;
     m_item = nullptr;
     m_box = nullptr;
     m_scrollTimer.stop();
@@ -331,8 +341,9 @@ void TPlannerDrag::Follow(const QPoint& pos)
     m_lastPos = pos;
     TDateTime start = 0, finish = 0;
     int col = 0;
-    if (Target(pos, start, finish, col))
-        ShowOutline(start, finish, col);
+    bool allDay = false;
+    if (Target(pos, start, finish, col, allDay))
+        ShowOutline(start, finish, col, allDay);
     else
         HideOutline();
     if (ScrollDirection(pos) == 0) {
@@ -345,8 +356,10 @@ void TPlannerDrag::Follow(const QPoint& pos)
 
 int TPlannerDrag::ScrollDirection(const QPoint& pos) const
 {
-    const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
-    if (pos.y() < pitch * m_planner->FixedRows() + ScrollZone && m_planner->TopRow() > m_planner->FixedRows())
+    // Over the strip the pointer aims at the strip, not at the rows above.
+    if (m_planner->StripRect().contains(pos))
+        return 0;
+    if (pos.y() < m_planner->SlotsTop() + ScrollZone && m_planner->TopRow() > m_planner->FixedRows())
         return -1;
     if (pos.y() >= m_planner->ClientHeight() - ScrollZone && m_planner->TopRow() < m_planner->MaxTopRow())
         return 1;
@@ -365,19 +378,42 @@ void TPlannerDrag::AutoScroll()
     m_outline = QRect();
     TDateTime start = 0, finish = 0;
     int col = 0;
-    if (Target(m_lastPos, start, finish, col))
-        ShowOutline(start, finish, col);
+    bool allDay = false;
+    if (Target(m_lastPos, start, finish, col, allDay))
+        ShowOutline(start, finish, col, allDay);
 }
 
-bool TPlannerDrag::Target(const QPoint& pos, TDateTime& start, TDateTime& finish, int& col) const
+bool TPlannerDrag::Target(const QPoint& pos, TDateTime& start, TDateTime& finish, int& col, bool& allDay) const
 {
     if (pos.x() < 0 || pos.y() < 0 || pos.x() >= m_planner->ClientWidth() || pos.y() >= m_planner->ClientHeight())
         return false;
     int row = -1;
     m_planner->MouseToCell(pos.x(), pos.y(), col, row);
-    if (col < 2 || row < m_planner->FixedRows())
+    const bool overStrip = m_planner->StripRect().contains(pos);
+    allDay = overStrip;
+    if (col < 2 || (!overStrip && row < m_planner->FixedRows()))
         return false;
-    const int minutes = (row - m_pressRow) * m_planner->PlannerOptions().Scale;
+    const int scale = m_planner->PlannerOptions().Scale;
+    if (overStrip || m_fromStrip) {
+        if (m_hold != THold::Move)
+            return false;
+        if (overStrip && m_fromStrip) {
+            const int days = col - m_pressCol;
+            start = ShiftTime(m_start, days, 0);
+            finish = ShiftTime(m_finish, days, 0);
+        } else if (overStrip) {
+            // Onto the day pointed at, for as many days as it touched.
+            const int days = std::max(0, DateOf(m_finish) - DateOf(m_start));
+            start = DateOf(m_planner->ColDate(col));
+            finish = ShiftTime(start, days, 1440 - scale);
+        } else {
+            // Out of the strip: an hour from the slot pointed at.
+            start = m_planner->CellDateTime(col, row);
+            finish = ShiftTime(start, 0, std::max(0, 60 - scale));
+        }
+        return true;
+    }
+    const int minutes = (row - m_pressRow) * scale;
     switch (m_hold) {
     case THold::Move: {
         const int days = m_planner->PlannerType() == ptWeekly ? col - m_pressCol : 0;
@@ -403,8 +439,27 @@ bool TPlannerDrag::Target(const QPoint& pos, TDateTime& start, TDateTime& finish
     return col >= 2 && col < m_planner->ColCount();
 }
 
-void TPlannerDrag::ShowOutline(TDateTime start, TDateTime finish, int col)
+void TPlannerDrag::ShowOutline(TDateTime start, TDateTime finish, int col, bool allDay)
 {
+    if (allDay) {
+        const QRect strip = m_planner->StripRect();
+        if (m_columnDays.empty() || strip.isEmpty()) {
+            HideOutline();
+            return;
+        }
+        const int firstDay = m_columnDays.front();
+        const int lastDay = m_columnDays.back();
+        const int first = std::max(DateOf(start), firstDay);
+        const int last = std::min(std::max(DateOf(start), DateOf(finish)), lastDay);
+        if (first > last) {
+            HideOutline();
+            return;
+        }
+        const QRect from = m_planner->CellRect(first - firstDay + 2, 0);
+        const QRect to = m_planner->CellRect(last - firstDay + 2, 0);
+        SetOutline(QRect(QPoint(from.left(), strip.top()), QPoint(to.right(), strip.bottom())));
+        return;
+    }
     const size_t index = static_cast<size_t>(col - 2);
     if (index >= m_columnDays.size()) {
         HideOutline();
@@ -415,12 +470,17 @@ void TPlannerDrag::ShowOutline(TDateTime start, TDateTime finish, int col)
     const int startRow = DateOf(start) == day ? m_planner->TimeToCell(start).Row : fixedRows;
     const int finishRow = DateOf(finish) == day ? m_planner->TimeToCell(finish).Row : m_planner->RowCount() - 1;
     const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
-    const int top = std::max(pitch * (startRow - m_planner->TopRow() + fixedRows), pitch * fixedRows);
-    const int bottom = std::min(pitch * (finishRow - m_planner->TopRow() + fixedRows + 1), m_planner->ClientHeight());
+    const int slotsTop = m_planner->SlotsTop();
+    const int top = std::max(slotsTop + pitch * (startRow - m_planner->TopRow()), slotsTop);
+    const int bottom = std::min(slotsTop + pitch * (finishRow - m_planner->TopRow() + 1), m_planner->ClientHeight());
     int left = 10;
     for (int c = 0; c < col; ++c)
         left += m_planner->ColWidths(c);
-    const QRect outline(left, top, std::max(0, m_planner->ColWidths(col) - 10), bottom - top);
+    SetOutline(QRect(left, top, std::max(0, m_planner->ColWidths(col) - 10), bottom - top));
+}
+
+void TPlannerDrag::SetOutline(const QRect& outline)
+{
     if (outline.height() <= 0) {
         HideOutline();
         return;
@@ -444,6 +504,36 @@ void TPlannerDrag::HideOutline()
 }
 
 
+bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy, bool allDay)
+{
+    TTaskObject* task = item.Task.get();
+    if (allDay == InStrip(*task))
+        return MoveTask(item, newStart, newFinish, copy);
+    if (OnMoveTaskAllDay) {
+        if (!OnMoveTaskAllDay(this, task, newStart, newFinish, allDay, copy))
+            return false;
+    } else if (OnMoveTask) {
+        return false;
+    } else if (copy) {
+        std::unique_ptr<TTaskObject> twin = CreateTask();
+        if (!twin)
+            return false;
+        twin->Start = newStart;
+        twin->Finish = newFinish;
+        twin->AllDay = allDay;
+        std::vector<std::unique_ptr<TTaskObject>> tasks;
+        tasks.push_back(std::move(twin));
+        m_items->AddTasks(std::move(tasks));
+        return true;
+    } else {
+        task->Start = newStart;
+        task->Finish = newFinish;
+        task->AllDay = allDay;
+    }
+    AfterMove(item, copy);
+    return true;
+}
+
 bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy)
 {
     TTaskObject* task = item.Task.get();
@@ -456,6 +546,7 @@ bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish
             return false;
         twin->Start = newStart;
         twin->Finish = newFinish;
+        twin->AllDay = task->AllDay;
         std::vector<std::unique_ptr<TTaskObject>> tasks;
         tasks.push_back(std::move(twin));
         m_items->AddTasks(std::move(tasks));
@@ -464,6 +555,12 @@ bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish
         task->Start = newStart;
         task->Finish = newFinish;
     }
+    AfterMove(item, copy);
+    return true;
+}
+
+void TPlanner::AfterMove(TTaskItem& item, bool copy)
+{
     // The handler may have replaced every task; the item is looked for again.
     for (const auto& each : m_items->List())
         if (each.get() == &item && !copy)
@@ -471,7 +568,6 @@ bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish
     m_items->TasksChanged();
     if (HandleAllocated() && ParentHandleAllocated())
         m_items->Arrange();
-    return true;
 }
 
 } // namespace tolmeca

@@ -70,8 +70,10 @@ private:
     void AutoScroll();
     // The rows and days the pointer has moved from the press; false outside
     // the slots.
-    bool Target(const QPoint& pos, TDateTime& start, TDateTime& finish, int& col) const;
-    void ShowOutline(TDateTime start, TDateTime finish, int col);
+    // allDay tells whether the target lies in the all-day strip.
+    bool Target(const QPoint& pos, TDateTime& start, TDateTime& finish, int& col, bool& allDay) const;
+    void ShowOutline(TDateTime start, TDateTime finish, int col, bool allDay);
+    void SetOutline(const QRect& outline);
     void HideOutline();
     void UpdateCursor(Qt::KeyboardModifiers modifiers);
     int ScrollDirection(const QPoint& pos) const;
@@ -83,6 +85,8 @@ private:
     THold m_hold = THold::None;
     QPoint m_pressGlobal;
     int m_pressRow = 0;
+    // Whether the press was on a bar of the all-day strip.
+    bool m_fromStrip = false;
     int m_pressCol = 0;
     TDateTime m_start = 0;
     TDateTime m_finish = 0;

@@ -5,6 +5,7 @@
 #include "Conversions.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <limits>
 
 namespace tolmeca {
@@ -70,7 +71,10 @@ void TPlanner::DrawPlannerCell(int col, int row, TGridDrawState state, const QRe
         f.setStrikeOut(false);
         canvas.setFont(f);
     }
-    DrawSingleLineText(canvas, rect.adjusted(3, 1, -3, -1), text);
+    QRect textRect = rect;
+    if (row == 0)
+        textRect.setHeight(std::max(0, rect.height() - m_stripHeight));
+    DrawSingleLineText(canvas, textRect.adjusted(3, 1, -3, -1), text);
 }
 
 } // namespace tolmeca

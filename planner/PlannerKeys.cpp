@@ -17,6 +17,9 @@ namespace tolmeca {
 //   Enter               on a selected task: "Update..."
 //   Delete              on a selected task: "Delete"
 //   Tab, Shift+Tab      the next or previous task of the shown days in time order
+//   arrows              on a task of the all-day strip: the bar beside, above or
+//                       below it; Down from the last line onto the day's slots
+//   Up                  on the first slot row: onto the strip's task of that day
 //   Alt+Up, Alt+Down    the selected task a row earlier or later
 //   Alt+Left, Alt+Right the selected task a day earlier or later (weekly view)
 //   Alt+Shift+Up, Down  the selected task a row shorter or longer
@@ -42,7 +45,7 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
         return true;
     }
     if (!SelectedItem)
-        return false;
+        return modifiers == Qt::NoModifier && key == Qt::Key_Up && EnterStrip();
     TTaskItem& item = *SelectedItem;
     if (modifiers == Qt::NoModifier && enter) {
         EditTask(item);
@@ -52,6 +55,14 @@ bool TPlanner::PlannerKey(QKeyEvent* event)
         m_items->DeleteTask(item.Task.get());
         return true;
     }
+    const bool inStrip = InStrip(*item.Task);
+    // A task of whole days has no rows to move or resize by.
+    const bool byRows = key == Qt::Key_Up || key == Qt::Key_Down;
+    if (inStrip && byRows && (modifiers & Qt::AltModifier))
+        return true;
+    if (inStrip && modifiers == Qt::NoModifier
+        && (byRows || key == Qt::Key_Left || key == Qt::Key_Right))
+        return StripKey(key);
     const int scale = m_plannerOptions.Scale;
     const TDateTime start = item.Task->Start;
     const TDateTime finish = item.Task->Finish;
@@ -104,6 +115,12 @@ void TPlanner::PlaceCurrentCellOnTask(const TTaskItem& item)
     // Where the task starts now, not where it started when it was selected,
     // nor a slot the view may have scrolled away from.
     const TCellCoord cell = TimeToCell(item.Task->Start);
+    if (InStrip(*item.Task)) {
+        // Its first shown day, at the row the keys were on: its hours mean nothing.
+        const int first = DateOf(ColDate(2));
+        SetCurrentCell(cell.Col >= 0 ? cell.Col : DateOf(item.Task->Start) < first ? 2 : Col(), Row());
+        return;
+    }
     if (cell.Col >= 0)
         SetCurrentCell(cell.Col, cell.Row);
     else
@@ -184,6 +201,8 @@ void TPlanner::SelectItem(TTaskItem* item)
     if (SelectedItem != item)
         return;
     InvalidateTaskItem(*item);
+    if (InStrip(*item->Task))
+        return;
     // Its first row in sight, where the view shows its start.
     const TCellCoord cell = TimeToCell(item->Task->Start);
     if (cell.Col >= 0 && (cell.Row < TopRow() || cell.Row > RowLayout().LastWholeCell()))

@@ -46,6 +46,9 @@ void TPlanner::SetupGrid(int colCount)
     // Columns before fixed columns and fixed rows before rows, so that the
     // grid never holds as many fixed columns as columns.
     SetDefaultRowHeight(SlotRowHeight);
+    // Every row is back to the default: the strip's room comes again with the
+    // tasks' arrangement.
+    m_stripHeight = 0;
     SetDefaultColWidth(LabelColWidth);
     TStringGrid::SetOptions(PlannerGridOptions);
     SetColCount(colCount);

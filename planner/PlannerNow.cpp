@@ -50,8 +50,8 @@ QRect TPlanner::NowLineRect() const
     const int minutes = hour * 60 + minute;
     const int slotRow = minutes / scale + FixedRows();
     const int pitch = DefaultRowHeight() + GridLineWidth();
-    const int y = pitch * (slotRow - TopRow() + FixedRows()) + pitch * (minutes % scale) / scale;
-    if (y < pitch * FixedRows() || y >= ClientHeight())
+    const int y = SlotsTop() + pitch * (slotRow - TopRow()) + pitch * (minutes % scale) / scale;
+    if (y < SlotsTop() || y >= ClientHeight())
         return {};
     return QRect(ColLayout().Start(cell.Col), y, ColWidths(cell.Col), NowLineHeight);
 }

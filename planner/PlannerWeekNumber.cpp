@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace tolmeca {
 
 namespace {
@@ -48,7 +50,11 @@ QString TPlanner::WeekNumberName() const
 
 QRect TPlanner::HeaderCorner() const
 {
-    return CellRect(0, 0).united(CellRect(1, 0));
+    // The strip's part of the header row lies under the corner, not in it.
+    QRect corner = CellRect(0, 0).united(CellRect(1, 0));
+    if (!corner.isEmpty())
+        corner.setHeight(std::max(0, corner.height() - m_stripHeight));
+    return corner;
 }
 
 void TPlanner::PaintWeekNumber()

@@ -18,10 +18,10 @@ void CheckTimes(const TTaskObject& task)
         throw Exception(QStringLiteral("A task's start or finish is not a valid date and time"));
 }
 
-TTaskSpan SpanOf(const TTaskObject& task)
-{
-    return {task.Start.Value(), task.Finish.Value()};
-}
+// Around the year 100: no calendar's task comes near. A start after the
+// finish counts as the start alone and meets no other such task.
+constexpr TDateTime StripSpanStart = -657000.0;
+constexpr TTaskSpan StripSpan{StripSpanStart, StripSpanStart - 1.0};
 
 // Compared by their bit patterns: a kept time is never a NaN, and a changed
 // time of any kind differs.
@@ -43,6 +43,25 @@ bool RebuildFor(size_t changed, size_t count)
 } // namespace
 
 TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner), m_seenWrites(TTaskTime::Writes()) {}
+
+TTaskSpan TTaskItems::SpanOf(const TTaskObject& task) const
+{
+    if (m_planner->InStrip(task))
+        return StripSpan;
+    return {task.Start.Value(), task.Finish.Value()};
+}
+
+const std::vector<TTaskItem*>& TTaskItems::StripItems()
+{
+    if (!m_stripItemsValid) {
+        m_stripItems.clear();
+        for (const auto& item : m_list)
+            if (m_planner->InStrip(*item->Task))
+                m_stripItems.push_back(item.get());
+        m_stripItemsValid = true;
+    }
+    return m_stripItems;
+}
 
 TTaskItems::~TTaskItems()
 {
@@ -93,6 +112,7 @@ void TTaskItems::AddTasks(std::vector<std::unique_ptr<TTaskObject>> tasks)
         m_list.push_back(std::move(item));
     }
     m_drawFailure.clear();
+    m_stripItemsValid = false;
     if (RebuildFor(m_list.size() - first, m_list.size())) {
         // The kept tasks with the times the index holds: a refused time
         // waits in them for the next Arrange.
@@ -160,6 +180,7 @@ void TTaskItems::Clear()
     m_checkAll = false;
     Rebuild({});
     m_drawFailure.clear();
+    m_stripItemsValid = false;
 }
 
 void TTaskItems::ClearPoints()
@@ -174,6 +195,10 @@ void TTaskItems::TasksChanged()
 {
     m_shownValid = false;
     m_drawFailure.clear();
+    // A task may have come into the strip or left it: its place in the index
+    // changes without a time being written.
+    m_checkAll = true;
+    m_stripItemsValid = false;
 }
 
 bool TTaskItems::NoteDrawFailure(const QString& message)
@@ -195,6 +220,7 @@ void TTaskItems::Append(std::unique_ptr<TTaskItem> item)
     m_list.push_back(std::move(item));
     Register(m_list.size() - 1, m_index.Add(SpanOf(*m_list.back()->Task)));
     m_drawFailure.clear();
+    m_stripItemsValid = false;
 }
 
 std::unique_ptr<TTaskItem> TTaskItems::Take(size_t index)
@@ -210,6 +236,7 @@ std::unique_ptr<TTaskItem> TTaskItems::Take(size_t index)
     std::erase(m_boxed, item.get());
     std::erase(m_pending, item.get());
     m_drawFailure.clear();
+    m_stripItemsValid = false;
     return item;
 }
 
@@ -322,6 +349,7 @@ void TTaskItems::Arrange()
     if (m_list.empty()) {
         m_shownColumnCount = 0;
         m_shownValid = false;
+        ArrangeStrip();
         return;
     }
     // The days are read back from the column headers; unchanged headers, as
@@ -337,6 +365,7 @@ void TTaskItems::Arrange()
         m_columnDays = std::move(days);
         m_shownValid = false;
     }
+    ArrangeStrip();
     if (!m_shownValid || m_shownVersion != m_index.Version() || m_shownFreed != FreedPointCount()) {
         m_shownValid = false;
         CollectColumns();
@@ -362,7 +391,7 @@ void TTaskItems::CollectColumns()
         keys.clear();
         m_index.ForEachOnDay(day, [&keys](int key) { keys.push_back(key); });
         for (const TTaskItem* item : m_boxed)
-            if (std::any_of(item->Points.begin(), item->Points.end(),
+            if (!m_planner->InStrip(*item->Task) && std::any_of(item->Points.begin(), item->Points.end(),
                             [col](const TPointControl* box) { return box->Col == col; }))
                 keys.push_back(KeyOf(*item));
         std::sort(keys.begin(), keys.end(), [this](int a, int b) {
@@ -427,11 +456,10 @@ void TTaskItems::ArrangeColumn(TColumnBoxes& column)
     int columnLeft = 0;
     for (int c = 0; c < col; ++c)
         columnLeft += m_planner->ColWidths(c);
-    const int fixedRows = m_planner->FixedRows();
     const int topRow = m_planner->TopRow();
     const int pitch = m_planner->DefaultRowHeight() + m_planner->GridLineWidth();
     const int clientHeight = m_planner->ClientHeight();
-    const int headerEnd = pitch * fixedRows;
+    const int headerEnd = m_planner->SlotsTop();
     for (size_t k = 0; k < boxes.size(); ++k) {
         TColumnBox& placed = boxes[k];
         TPointControl* box = placed.Box;
@@ -444,7 +472,7 @@ void TTaskItems::ArrangeColumn(TColumnBoxes& column)
         }
         // A box whose start is scrolled away keeps its whole size and passes
         // under the header row, so that a scroll only moves it.
-        const int top = pitch * (placed.StartRow - topRow + fixedRows);
+        const int top = headerEnd + pitch * (placed.StartRow - topRow);
         const int height = pitch * (placed.FinishRow - placed.StartRow + 1);
         const QRect bounds(columnLeft + width * static_cast<int>(k) + 10, top, std::max(width, 0),
                            std::max(height, 0));

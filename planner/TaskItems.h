@@ -48,9 +48,11 @@ public:
     // Groups the tasks and makes and places their boxes for the current layout.
     void Arrange();
     // Tells that tasks changed in a way the planner cannot see, such as what
-    // they draw. Arrange notices by itself when a task's Start or Finish
-    // changed.
+    // they draw or whether they take whole days. Arrange notices by itself
+    // when a task's Start or Finish changed.
     void TasksChanged();
+    // The tasks the all-day strip shows rather than the slots, in list order.
+    const std::vector<TTaskItem*>& StripItems();
 
     // Whether a task's drawing failed with this message for the first time
     // since the tasks last changed, so that it is shown only once.
@@ -96,6 +98,12 @@ private:
     void CollectColumns();
     void ArrangeColumn(TColumnBoxes& column);
     TPointControl* AddPoint(TTaskItem& item, int col, bool inView);
+    // Where the index keeps a task: tasks of the strip stand aside from every
+    // day, so that they neither group with the day's boxes nor get one.
+    TTaskSpan SpanOf(const TTaskObject& task) const;
+    // Lays out the strip for the shown days and gives its bars their places;
+    // the strip's height changes the slots' top, so this comes first.
+    void ArrangeStrip();
 
     TPlanner* m_planner;
     std::vector<std::unique_ptr<TTaskItem>> m_list;
@@ -128,6 +136,8 @@ private:
     std::uint64_t m_shownVersion = 0;
     std::uint64_t m_shownFreed = 0;
     QString m_drawFailure;
+    std::vector<TTaskItem*> m_stripItems;
+    bool m_stripItemsValid = false;
 };
 
 } // namespace tolmeca
