@@ -156,6 +156,10 @@ void TMainForm::BindPlanner(TPlanner* planner)
     planner->OnMoveTask = [this](QObject* sender, TTaskObject* task, TDateTime start, TDateTime finish, bool copy) {
         return DoMoveTask(sender, task, start, finish, copy);
     };
+    planner->OnMoveTaskAllDay = [this](QObject* sender, TTaskObject* task, TDateTime start, TDateTime finish,
+                                       bool allDay, bool copy) {
+        return DoMoveTaskAllDay(sender, task, start, finish, allDay, copy);
+    };
 }
 
 void TMainForm::AttachCalendar(TCalendar* calendar)
@@ -488,6 +492,25 @@ bool TMainForm::DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewSt
     if (planner->SelectedItem && planner->SelectedItem->Task.get() == task)
         DoSelectTask(aSender, task);
     return true;
+}
+
+bool TMainForm::DoMoveTaskAllDay(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish,
+                                 bool AllDay, bool Copy)
+{
+    // The calendar writes the task as it stands, of whole days or timed; a
+    // copy, or a move that fails, leaves the task as it was.
+    const bool was = aTask->AllDay;
+    aTask->AllDay = AllDay;
+    bool moved = false;
+    try {
+        moved = DoMoveTask(aSender, aTask, NewStart, NewFinish, Copy);
+    } catch (...) {
+        aTask->AllDay = was;
+        throw;
+    }
+    if (Copy || !moved)
+        aTask->AllDay = was;
+    return moved;
 }
 
 } // namespace tolmeca

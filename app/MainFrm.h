@@ -84,6 +84,8 @@ public:
     // or from a planner itself.
     void ApplyOptions(const TPlannerOptions& options);
     bool DoMoveTask(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool Copy);
+    bool DoMoveTaskAllDay(QObject* aSender, TTaskObject* aTask, TDateTime NewStart, TDateTime NewFinish, bool AllDay,
+                          bool Copy);
 
     // The calendar's undo history; none without a calendar.
     TUndoHistory* History() const { return m_history; }
