@@ -452,8 +452,10 @@ void TMainForm::DoSelectTask(QObject*, TTaskObject* aTask)
     const auto* task = dynamic_cast<const TKaTaskObject*>(aTask);
     if (!task)
         throw EInvalidCast();
-    m_panels[1]->setText(DateTimeToStr(task->Start) + QStringLiteral(" - ") + DateTimeToStr(task->Finish)
-                         + QStringLiteral(" - ") + task->Description);
+    // A task of whole days has no hours to show.
+    const auto when = [task](TDateTime value) { return task->AllDay ? DateToStr(value) : DateTimeToStr(value); };
+    m_panels[1]->setText(when(task->Start) + QStringLiteral(" - ") + when(task->Finish) + QStringLiteral(" - ")
+                         + task->Description);
 }
 
 void TMainForm::DoUnselectTask(QObject*, TTaskObject*)

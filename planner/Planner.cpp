@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -290,6 +291,18 @@ bool TPlanner::BoxEvent(TPointControl* box, QEvent* event)
 {
     if (m_drag->eventFilter(box, event))
         return true;
+    if (event->type() == QEvent::MouseButtonDblClick && box->Item
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // As every calendar opens a task: the first press has selected it.
+        TTaskItem* item = box->Item;
+        HandleErrors([&] {
+            if (SelectedItem != item)
+                SelectItem(item);
+            if (SelectedItem == item)
+                EditTask(*item);
+        });
+        return true;
+    }
     if (event->type() == QEvent::ToolTip && box->Item && box->Item->Task) {
         QString hint;
         HandleErrorsLater([&] { hint = box->Item->Task->Hint(TaskTimesText(*box->Item->Task)); });

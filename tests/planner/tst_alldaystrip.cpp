@@ -97,6 +97,8 @@ private slots:
     void stripPixels();
     void moreOpensTheDaysList();
     void pressSelectsAndMenuEdits();
+    void doubleClickEdits_data();
+    void doubleClickEdits();
     void dragByMouse_data();
     void dragByMouse();
     void keys_data();
@@ -312,6 +314,30 @@ void TestAllDayStrip::pressSelectsAndMenuEdits()
     QTest::keyClick(f.planner, Qt::Key_Delete);
     QVERIFY(f.planner->Items().List().empty());
     QCOMPARE(f.planner->StripHeight(), 0);
+}
+
+void TestAllDayStrip::doubleClickEdits_data()
+{
+    QTest::addColumn<bool>("bar");
+    QTest::newRow("a bar of the strip") << true;
+    QTest::newRow("a box in the slots") << false;
+}
+
+void TestAllDayStrip::doubleClickEdits()
+{
+    QFETCH(bool, bar);
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    TTaskItem* item = bar ? AddAllDay(f, QStringLiteral("Tue-Tue"))
+                          : f.AddTask(QStringLiteral("Tue 9:00-Tue 9:45"), std::make_unique<TNamedTask>(QStringLiteral("Call")));
+    auto* task = static_cast<TNamedTask*>(item->Task.get());
+    TPointControl* box = BarOf(item);
+    QVERIFY(box);
+    QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(20, 8));
+    QCOMPARE(task->Updates, 1);
+    QCOMPARE(f.planner->SelectedItem, item);
+    QVERIFY(!f.planner->Drag().Dragging());
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
 }
 
 void TestAllDayStrip::dragByMouse_data()
