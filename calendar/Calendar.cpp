@@ -484,6 +484,9 @@ bool TCalendar::Move(TCalendarTask& task, TDateTime start, TDateTime finish, boo
         CopyTaskDetails(task, twin);
         twin.Start = start;
         twin.Finish = finish;
+        twin.AllDay = task.AllDay;
+        twin.Zone = task.Zone;
+        twin.Floating = task.Floating;
         const tolmeca::TaskRecord stored = m_store->add(TaskToRecord(twin, scale));
         ShowTask(stored.uid, stored);
         Stored(QStringLiteral("Copy"), stored.description, {}, {stored});
@@ -492,6 +495,10 @@ bool TCalendar::Move(TCalendarTask& task, TDateTime start, TDateTime finish, boo
     tolmeca::TaskRecord record = TaskToRecord(task, scale);
     record.start = ToQDateTime(start);
     record.finish = ToQDateTime(finish).addSecs(qint64(scale) * 60);
+    if (record.allDay) {
+        record.start = QDateTime(record.start.date(), QTime(0, 0));
+        record.finish = QDateTime(ToQDateTime(finish).date().addDays(1), QTime(0, 0));
+    }
     // Told from the seconds: day fractions of equal lengths may differ in their last bit.
     const bool resized = task.Stored.Start.secsTo(task.Stored.End) != record.start.secsTo(record.finish);
     const QString verb = resized ? QStringLiteral("Resize") : QStringLiteral("Move");

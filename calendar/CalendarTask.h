@@ -61,6 +61,10 @@ public:
     bool ChangedAlone = false;
     QString Rule;
     TStoredTimes Stored;
+    // The zone the task's times are set in (see TaskRecord::zone): empty
+    // for a new task, which takes the system's; Start and Finish stay local.
+    QString Zone;
+    bool Floating = false;
     // The stored text this copy was read from: the version its edits are
     // based on, so that none is written over a later one.
     QString StoredText;

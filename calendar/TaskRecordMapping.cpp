@@ -31,13 +31,19 @@ tolmeca::TaskRecord TaskToRecord(const TCalendarTask& task, int scaleMinutes)
     record.rule = task.Rule;
     const bool timesKept = task.Stored.Start.isValid() && task.Start == task.Stored.ShownStart
                            && task.Finish == task.Stored.ShownFinish;
-    if (timesKept) {
+    if (task.AllDay) {
+        record.start = QDateTime(ToQDateTime(task.Start).date(), QTime(0, 0));
+        record.finish = QDateTime(ToQDateTime(task.Finish).date().addDays(1), QTime(0, 0));
+    } else if (timesKept) {
         record.start = task.Stored.Start;
         record.finish = task.Stored.End;
     } else {
         record.start = ToQDateTime(task.Start);
         record.finish = ToQDateTime(task.Finish).addSecs(qint64(scaleMinutes) * 60);
     }
+    record.allDay = task.AllDay;
+    record.zone = task.Zone;
+    record.floating = task.Floating;
     record.description = task.Description;
     record.place = task.Where;
     record.notes = task.Notes;
@@ -58,6 +64,9 @@ void TaskFromRecord(TCalendarTask& task, const tolmeca::TaskRecord& record, int 
     task.Start = FromQDateTime(record.start);
     task.Finish = std::max(task.Start.Value(), FromQDateTime(record.finish.addSecs(-qint64(scaleMinutes) * 60)));
     task.Stored = {record.start, record.finish, task.Start, task.Finish};
+    task.AllDay = record.allDay;
+    task.Zone = record.zone;
+    task.Floating = record.floating;
     task.StoredText = record.component;
     task.Description = record.description;
     task.Where = record.place;

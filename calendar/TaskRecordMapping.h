@@ -17,7 +17,8 @@ TDateTime FromQDateTime(const QDateTime& value);
 // reading back Finish = DTEND - one slot, never before the start. A task
 // whose planner times were not changed keeps its stored times, so events
 // from other programs that end between slots, or take no time at all, stay
-// as they were.
+// as they were. An all-day task takes whole days: DTSTART is its first
+// day, DTEND the day after its last.
 tolmeca::TaskRecord TaskToRecord(const TCalendarTask& task, int scaleMinutes);
 // Sets the task's UID, fields and times from a stored record.
 void TaskFromRecord(TCalendarTask& task, const tolmeca::TaskRecord& record, int scaleMinutes);

@@ -179,4 +179,9 @@ QStringList splitTextList(const QString& value)
     return parts;
 }
 
+QString quotedParameter(const QString& value)
+{
+    return value.contains(u':') || value.contains(u';') || value.contains(u',') ? u'"' + value + u'"' : value;
+}
+
 } // namespace tolmeca

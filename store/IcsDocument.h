@@ -52,6 +52,9 @@ std::set<QString> zoneIdsIn(const IcsComponent& component);
 // One content line made by libical (which escapes and folds it) or by hand.
 IcsProperty makeProperty(const QString& contentLine);
 
+// A parameter's value, in quotes where it holds a character that ends one.
+QString quotedParameter(const QString& value);
+
 // Splits a TEXT list value at commas that are not escaped.
 QStringList splitTextList(const QString& value);
 

@@ -62,17 +62,6 @@ private:
     std::unordered_map<QByteArray, icaltimezone*> m_zones;
 };
 
-// A VTIMEZONE that libical could not read whole would give wrong times.
-icaltimezone* definedZone(const char* tzid, icalcomponent* calendar)
-{
-    icaltimezone* zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
-    if (!zone || libicalError(icaltimezone_get_component(zone)))
-        return nullptr;
-    thread_local ZoneCache cache;
-    icaltimezone* kept = cache.zoneOf(icaltimezone_get_component(zone));
-    return kept ? kept : zone;
-}
-
 icaltimezone* findZone(const char* tzid, icalcomponent* calendar, Mends* mends)
 {
     if (icaltimezone* zone = definedZone(tzid, calendar))
@@ -100,6 +89,46 @@ bool isValidTime(const icaltimetype& t)
 }
 
 } // namespace
+
+// A VTIMEZONE that libical could not read whole would give wrong times.
+icaltimezone* definedZone(const char* tzid, icalcomponent* calendar)
+{
+    icaltimezone* zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
+    if (!zone || libicalError(icaltimezone_get_component(zone)))
+        return nullptr;
+    thread_local ZoneCache cache;
+    icaltimezone* kept = cache.zoneOf(icaltimezone_get_component(zone));
+    return kept ? kept : zone;
+}
+
+QString zoneNameOf(const QString& tzid, icalcomponent* calendar)
+{
+    const QByteArray name = tzid.toUtf8();
+    icaltimezone* builtin = icaltimezone_get_builtin_timezone(name.constData());
+    if (!builtin) {
+        QByteArray known;
+        builtin = systemZoneFor(tzid, &known);
+        if (builtin && builtin != icaltimezone_get_utc_timezone())
+            return QString::fromUtf8(known);
+    }
+    if (builtin == icaltimezone_get_utc_timezone() || tzid == u"Etc/UTC")
+        return QStringLiteral("UTC");
+    if (builtin)
+        return tzid;
+    return definedZone(name.constData(), calendar) ? tzid : QString();
+}
+
+QString wallClockValue(const QDateTime& instant, icaltimezone* zone)
+{
+    const icaltimetype t = icaltime_from_timet_with_zone(instant.toSecsSinceEpoch(), 0, zone);
+    return QStringLiteral("%1%2%3T%4%5%6")
+        .arg(t.year, 4, 10, QLatin1Char('0'))
+        .arg(t.month, 2, 10, QLatin1Char('0'))
+        .arg(t.day, 2, 10, QLatin1Char('0'))
+        .arg(t.hour, 2, 10, QLatin1Char('0'))
+        .arg(t.minute, 2, 10, QLatin1Char('0'))
+        .arg(t.second, 2, 10, QLatin1Char('0'));
+}
 
 icaltimezone* systemZoneFor(const QString& tzid, QByteArray* knownAs)
 {

@@ -52,6 +52,19 @@ QDateTime propertyDateTime(icalproperty* property, icalcomponent* calendar, bool
 // DATE values (and a TZID nobody knows, which reads as floating).
 icaltimezone* propertyZone(icalproperty* property, icalcomponent* calendar);
 
+// The zone a VTIMEZONE of the calendar defines under this TZID, when libical
+// can read all of it; null otherwise.
+icaltimezone* definedZone(const char* tzid, icalcomponent* calendar);
+
+// The name a task's zone goes by for a TZID: the IANA name the zone
+// database knows it by (a Windows name is translated), "UTC", or the TZID
+// itself where only the calendar's VTIMEZONE defines it. Empty when nobody
+// knows the zone, so that its times read as floating.
+QString zoneNameOf(const QString& tzid, icalcomponent* calendar);
+
+// An instant as the wall-clock value of a TZID time in `zone` ("20240610T090000").
+QString wallClockValue(const QDateTime& instant, icaltimezone* zone);
+
 // Whether libical can follow a repeat rule in bounded time. It walks every
 // second or minute until a date filter matches, and every day until year
 // 2582 for a day no month has (30 February): such rules are left out, and

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace tolmeca {
 
@@ -120,16 +121,8 @@ struct Calendar
             return instant.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
         case TimeForm::Kind::Utc:
             return instant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        case TimeForm::Kind::Zoned: {
-            const icaltimetype t = icaltime_from_timet_with_zone(instant.toSecsSinceEpoch(), 0, form.zone);
-            return QStringLiteral("%1%2%3T%4%5%6")
-                .arg(t.year, 4, 10, QLatin1Char('0'))
-                .arg(t.month, 2, 10, QLatin1Char('0'))
-                .arg(t.day, 2, 10, QLatin1Char('0'))
-                .arg(t.hour, 2, 10, QLatin1Char('0'))
-                .arg(t.minute, 2, 10, QLatin1Char('0'))
-                .arg(t.second, 2, 10, QLatin1Char('0'));
-        }
+        case TimeForm::Kind::Zoned:
+            return wallClockValue(instant, form.zone);
         case TimeForm::Kind::Floating:
             break;
         }
@@ -187,11 +180,6 @@ struct Calendar
         else if (!form.tzid.isEmpty() && form.kind != TimeForm::Kind::Utc)
             head += QStringLiteral(";TZID=") + quotedParameter(form.tzid);
         return makeProperty(head + u':' + valueOf(instant));
-    }
-
-    static QString quotedParameter(const QString& value)
-    {
-        return value.contains(u':') || value.contains(u';') || value.contains(u',') ? u'"' + value + u'"' : value;
     }
 
     IcsComponent& masterEvent() { return tree.children[master]; }
@@ -339,9 +327,16 @@ QString aloneWithZones(const Calendar& calendar, const IcsComponent& event)
     return alone.toText();
 }
 
+bool sameForm(const TaskRecord& a, const TaskRecord& b)
+{
+    return a.allDay == b.allDay && a.floating == b.floating && (a.allDay || a.floating || a.zone == b.zone);
+}
+
 // Writes the fields and times of `fields` onto one VEVENT of the calendar,
-// as writeTask writes a task, and then its times in the series' form.
-IcsComponent rewriteEvent(const Calendar& calendar, const IcsComponent& event, const TaskRecord& fields, const QDateTime& now)
+// as writeTask writes a task, and then its times in the series' form, unless
+// they were given another (whole days, or another zone, whose VTIMEZONE the
+// calendar then takes).
+IcsComponent rewriteEvent(Calendar& calendar, const IcsComponent& event, const TaskRecord& fields, const QDateTime& now)
 {
     const QString aloneText = aloneWithZones(calendar, event);
     const TaskRecord before = readTask(aloneText);
@@ -350,6 +345,17 @@ IcsComponent rewriteEvent(const Calendar& calendar, const IcsComponent& event, c
     if (rewritten == written.children.end())
         throw StoreError(QStringLiteral("the calendar holds no VEVENT"));
     IcsComponent result = *rewritten;
+    if (!sameForm(before, fields)) {
+        std::set<QString> defined;
+        for (const IcsComponent& child : calendar.tree.children)
+            if (child.name == u"VTIMEZONE" && child.property(QStringLiteral("TZID")))
+                defined.insert(child.property(QStringLiteral("TZID"))->value());
+        for (const IcsComponent& child : written.children)
+            if (child.name == u"VTIMEZONE" && child.property(QStringLiteral("TZID"))
+                && !defined.contains(child.property(QStringLiteral("TZID"))->value()))
+                calendar.tree.children.push_back(child);
+        return result;
+    }
     if (before.start.toSecsSinceEpoch() != fields.start.toSecsSinceEpoch()
         || before.finish.toSecsSinceEpoch() != fields.finish.toSecsSinceEpoch()) {
         result.removeProperties(QStringLiteral("DTSTART"));
@@ -635,6 +641,10 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
     for (const auto& [index, at] : calendar.overrides())
         if (calendar.namesDay(calendar.tree.children[index]) && calendar.isOverrideOf(index, at, id))
             id = at;
+    // Every EXDATE, RDATE, RECURRENCE-ID and UNTIL is in the series' form.
+    if (scope != SeriesScope::ThisOne && !sameForm(read, change))
+        throw StoreError(QStringLiteral("Whole days and time zones can be changed for one occurrence of a repeating task, "
+                                        "not for several"));
     const Move move = calendar.moveBetween(read.start, change.start);
     if (scope == SeriesScope::ThisAndFollowing && ruleStartsBefore(text, id) == 0 && readTask(text).start >= id)
         scope = SeriesScope::All;
@@ -659,9 +669,12 @@ SeriesEdit changeOccurrences(const QString& text, const TaskRecord& read, const 
         // now: another writer may have changed the series since it was read.
         TaskRecord fields = withChangedFields(overrideRecord(calendar, event), read, change);
         if (read.start.toSecsSinceEpoch() != change.start.toSecsSinceEpoch()
-            || read.finish.toSecsSinceEpoch() != change.finish.toSecsSinceEpoch()) {
+            || read.finish.toSecsSinceEpoch() != change.finish.toSecsSinceEpoch() || !sameForm(read, change)) {
             fields.start = change.start;
             fields.finish = change.finish;
+            fields.allDay = change.allDay;
+            fields.zone = change.zone;
+            fields.floating = change.floating;
         }
         const IcsComponent written = rewriteEvent(calendar, event, fields, now);
         if (own != overrides.end())

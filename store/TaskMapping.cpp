@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace tolmeca {
@@ -115,6 +116,15 @@ void readTimes(EventFacts& facts, icalcomponent* event, icalcomponent* calendar)
     if (!dtstart)
         throw StoreError(QStringLiteral("the event has no DTSTART"), QStringLiteral("DTSTART"));
     facts.start = propertyDateTime(dtstart, calendar, &facts.allDay, &facts.mends);
+    if (!facts.allDay) {
+        icalparameter* tzid = icalproperty_get_first_parameter(dtstart, ICAL_TZID_PARAMETER);
+        const char* id = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+        if (icaltime_is_utc(icalproperty_get_dtstart(dtstart)))
+            facts.zone = QStringLiteral("UTC");
+        else if (id)
+            facts.zone = zoneNameOf(QString::fromUtf8(id), calendar);
+        facts.floating = facts.zone.isEmpty();
+    }
     const QDateTime noLength = facts.allDay ? facts.start.addDays(1) : facts.start;
     const std::optional<QDateTime> end = readEnd(facts, event, calendar);
     if (end && *end < facts.start)
@@ -227,30 +237,80 @@ void dropUnusedZones(IcsComponent& calendar)
                   [&](const IcsComponent& c) { return c.name == u"VTIMEZONE" && !used.contains(zoneIdOf(c)); });
 }
 
-void writeTimes(IcsComponent& event, const TaskRecord& task)
+// The zone a task without one is written in: the system's, or UTC where
+// libical does not know it.
+QString zoneToWrite(const TaskRecord& task)
 {
+    if (!task.zone.isEmpty())
+        return task.zone;
+    const QString system = systemZoneId();
+    return system.isEmpty() ? QStringLiteral("UTC") : system;
+}
+
+// Writes the task's times in its form and zone. A TZID the event already has
+// for that zone, defined by the calendar's own VTIMEZONE, stays as it is
+// (unless it is the zone database's name and the task moved to before the
+// time that VTIMEZONE was written for); otherwise the zone database's
+// VTIMEZONE is returned, covering the new start, for the calendar to take
+// (which moves its children around).
+std::optional<IcsComponent> writeTimes(IcsComponent& event, const TaskRecord& task, const std::optional<TaskRecord>& old,
+                                       icalcomponent* library)
+{
+    std::optional<IcsComponent> vtimezone;
+    const IcsProperty* dtstart = event.property(QStringLiteral("DTSTART"));
+    const QString oldTzid = dtstart ? dtstart->parameter(QStringLiteral("TZID")) : QString();
     event.removeProperties(QStringLiteral("DTSTART"));
     event.removeProperties(QStringLiteral("DTEND"));
     event.removeProperties(QStringLiteral("DURATION"));
-    const QString zone = systemZoneId();
-    const auto line = [&](const QString& name, const QDateTime& time) {
-        if (zone.isEmpty())
-            return makeProperty(name + u':' + utcStamp(time));
-        return makeProperty(name + QStringLiteral(";TZID=") + zone + u':'
-                            + time.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
-    };
-    event.properties.push_back(line(QStringLiteral("DTSTART"), task.start));
-    event.properties.push_back(line(QStringLiteral("DTEND"), task.finish));
+    std::function<QString(const QString&, const QDateTime&)> line;
+    if (task.allDay) {
+        line = [](const QString& name, const QDateTime& time) {
+            return name + QStringLiteral(";VALUE=DATE:") + time.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
+        };
+    } else if (task.floating) {
+        line = [](const QString& name, const QDateTime& time) {
+            return name + u':' + time.toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+        };
+    } else if (const QString zone = zoneToWrite(task); zone == u"UTC") {
+        line = [](const QString& name, const QDateTime& time) { return name + u':' + utcStamp(time); };
+    } else {
+        QString tzid = zone;
+        icaltimezone* own = nullptr;
+        if (!oldTzid.isEmpty() && zoneNameOf(oldTzid, library) == zone
+            && (oldTzid != zone || !icaltimezone_get_builtin_timezone(zone.toUtf8().constData()) || (old && task.start >= old->start)))
+            own = definedZone(oldTzid.toUtf8().constData(), library);
+        if (own) {
+            tzid = oldTzid;
+        } else {
+            own = icaltimezone_get_builtin_timezone(zone.toUtf8().constData());
+            const QString text = own ? zoneVTimezone(zone, task.start) : QString();
+            if (text.isEmpty())
+                throw StoreError(QStringLiteral("Invalid task: the time zone \"%1\" is not known").arg(zone));
+            vtimezone = parseComponent(text);
+        }
+        line = [tzid, own](const QString& name, const QDateTime& time) {
+            return name + QStringLiteral(";TZID=") + quotedParameter(tzid) + u':' + wallClockValue(time, own);
+        };
+    }
+    event.properties.push_back(makeProperty(line(QStringLiteral("DTSTART"), task.start)));
+    QDateTime finish = task.finish;
+    // DTEND of whole days is the day after the last, never the first itself.
+    if (task.allDay && finish.toLocalTime().date() <= task.start.toLocalTime().date())
+        finish = task.start.addDays(1);
+    else if (task.allDay && finish.toLocalTime().time() != QTime(0, 0))
+        finish = QDateTime(finish.toLocalTime().date().addDays(1), QTime(0, 0));
+    event.properties.push_back(makeProperty(line(QStringLiteral("DTEND"), finish)));
+    return vtimezone;
 }
 
-// Puts in the system zone's VTIMEZONE, covering the new start, and drops the
-// zones no time names any more. Moves the calendar's children around.
-void refreshZones(IcsComponent& calendar, const TaskRecord& task)
+// Puts in the zone the times were just written in, if it is new, and drops
+// the zones no time names any more.
+void refreshZones(IcsComponent& calendar, std::optional<IcsComponent> vtimezone)
 {
-    const QString zone = systemZoneId();
-    if (!zone.isEmpty()) {
+    if (vtimezone) {
+        const QString zone = zoneIdOf(*vtimezone);
         std::erase_if(calendar.children, [&](const IcsComponent& c) { return c.name == u"VTIMEZONE" && zoneIdOf(c) == zone; });
-        calendar.children.insert(calendar.children.begin(), parseComponent(systemVTimezone(task.start)));
+        calendar.children.insert(calendar.children.begin(), std::move(*vtimezone));
     }
     dropUnusedZones(calendar);
 }
@@ -366,6 +426,8 @@ TaskRecord readEventRecord(icalcomponent* event, icalcomponent* calendar, const 
     task.lastModified = facts.lastModified;
     task.recurring = facts.recurring;
     task.allDay = facts.allDay;
+    task.zone = facts.zone;
+    task.floating = facts.floating;
     if (icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
         const char* value = icalproperty_get_value_as_string(rule);
         task.rule = value ? QString::fromUtf8(value) : QString();
@@ -402,9 +464,14 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     const auto changed = [&](auto field) { return !old || (*old).*field != task.*field; };
 
     const bool timesChanged = !old || old->start.toSecsSinceEpoch() != task.start.toSecsSinceEpoch()
-                              || old->finish.toSecsSinceEpoch() != task.finish.toSecsSinceEpoch();
-    if (timesChanged)
-        writeTimes(event, task);
+                              || old->finish.toSecsSinceEpoch() != task.finish.toSecsSinceEpoch() || old->allDay != task.allDay
+                              || old->floating != task.floating
+                              || (!task.allDay && !task.floating && old->zone != zoneToWrite(task));
+    std::optional<IcsComponent> newZone;
+    if (timesChanged) {
+        const IcalComponentPtr library = calendarText.isEmpty() ? nullptr : parseWithLibical(calendarText.toUtf8().constData());
+        newZone = writeTimes(event, task, old, library.get());
+    }
     if (changed(&TaskRecord::description))
         replaceText(event, QStringLiteral("SUMMARY"), icalproperty_new_summary, task.description);
     if (changed(&TaskRecord::place))
@@ -448,7 +515,7 @@ QString writeTask(const TaskRecord& task, const QString& calendarText, const QDa
     replaceLine(event, QStringLiteral("DTSTAMP"), stamp);
     replaceLine(event, QStringLiteral("LAST-MODIFIED"), stamp);
     if (timesChanged)
-        refreshZones(calendar, task);
+        refreshZones(calendar, std::move(newZone));
     if (previous)
         *previous = std::move(old);
     return calendar.toText();

@@ -20,9 +20,11 @@ namespace tolmeca {
 //                  CANCELLED read as Suspend.
 //   remindEvery -> X-TOLMECA-REMIND-EVERY plus a VALARM (ACTION:DISPLAY, TRIGGER at the
 //                  start, DURATION of N minutes, REPEAT as many times as fit before the finish)
-//   start       -> DTSTART, finish -> DTEND, both in the system's time zone (TZID and a
-//                  VTIMEZONE), or UTC when the zone is unknown. DTEND is the finish exactly
-//                  as the program gives it; the planner maps its slots.
+//   start       -> DTSTART, finish -> DTEND, in the task's zone: its TZID and VTIMEZONE
+//                  (a TZID the text defines keeps that definition), UTC, or floating; a
+//                  task without a zone takes the system's, or UTC when libical does not know
+//                  it. DTEND is the finish exactly as the program gives it; the planner maps
+//                  its slots. An all-day task's are DATE values, DTEND the day after the last.
 // Reading also takes UTC, floating and TZID times, DATE values (all day: 0:00 of the first
 // day to 0:00 after the last) and DURATION in place of DTEND. It reads what other
 // programs get wrong the one way it can be meant (see Mends): only an event
@@ -49,6 +51,8 @@ struct EventFacts
     QDateTime lastModified; // UTC; invalid when the event has none
     bool recurring = false;
     bool allDay = false; // DTSTART is a DATE value
+    QString zone;        // as TaskRecord::zone
+    bool floating = false;
     bool unreadableRule = false; // an RRULE that cannot be read or followed, which leaves the task at its first date
     Mends mends; // what its reading put right
 };

@@ -7,10 +7,12 @@ namespace tolmeca {
 
 namespace {
 
-// The times are whole seconds in the stored text, whatever zone they were read in.
+// The times are whole seconds in the stored text, whatever zone they were
+// read in; with them go their form and zone.
 bool sameTimes(const TaskRecord& a, const TaskRecord& b)
 {
-    return a.start.toSecsSinceEpoch() == b.start.toSecsSinceEpoch() && a.finish.toSecsSinceEpoch() == b.finish.toSecsSinceEpoch();
+    return a.start.toSecsSinceEpoch() == b.start.toSecsSinceEpoch() && a.finish.toSecsSinceEpoch() == b.finish.toSecsSinceEpoch()
+           && a.allDay == b.allDay && a.floating == b.floating && (a.allDay || a.floating || a.zone == b.zone);
 }
 
 template <typename Field>
@@ -33,6 +35,9 @@ MergedTask mergeTasks(const TaskRecord& base, const TaskRecord& mine, const Task
         if (sameTimes(theirs, base)) {
             merged.task.start = mine.start;
             merged.task.finish = mine.finish;
+            merged.task.allDay = mine.allDay;
+            merged.task.zone = mine.zone;
+            merged.task.floating = mine.floating;
         } else {
             merged.clash = true;
         }

@@ -28,13 +28,21 @@ struct TaskRecord
     std::uint8_t type = TypeTask;
     std::uint8_t state = StateActive;
     std::uint8_t priority = PriorityNormal;
+    // Whole days: DTSTART and DTEND are DATE values, `start` is 0:00 of the
+    // first day and `finish` 0:00 after the last.
+    bool allDay = false;
+    // The zone the times are set in, which keeps their wall-clock time when
+    // the system's zone changes: an IANA name, "UTC", or a TZID only the
+    // task's VTIMEZONE defines; empty means the system's zone. A floating
+    // task has none: the same wall-clock time in every zone.
+    QString zone;
+    bool floating = false;
 
     // Bookkeeping read from the component; writing ignores these.
     int sequence = 0;
     QDateTime lastModified; // UTC; invalid when the component has none
     bool recurring = false; // RRULE, RDATE or EXDATE
     QString rule;           // the RRULE's value, when there is one
-    bool allDay = false;    // DTSTART is a DATE value
     // Set on one occurrence of a series, as expanded for a range: the start
     // it has in the series (its RECURRENCE-ID) and whether it was changed
     // alone (an override). The other fields are the occurrence's;
