@@ -71,6 +71,8 @@ private slots:
     void sequenceFollowsTimes();
     void invalidTaskRefused_data();
     void invalidTaskRefused();
+    void timesKeepTheirForm_data();
+    void timesKeepTheirForm();
 };
 
 void TestTaskMapping::writeThenRead_data()
@@ -382,6 +384,93 @@ void TestTaskMapping::invalidTaskRefused()
     } catch (const StoreError& error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
     }
+}
+
+void TestTaskMapping::timesKeepTheirForm_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: a new task
+    QTest::addColumn<QString>("change"); // what the edit does to the task read
+    QTest::addColumn<QStringList>("lines"); // that the written text must have
+    QTest::addColumn<QStringList>("gone");  // and must not
+
+    const QString newYork = calendarWith("DTSTART;TZID=America/New_York:20240610T090000\nDTEND;TZID=America/New_York:20240610T100000",
+                                         NewYorkZoneText);
+    const QString windows = calendarWith("DTSTART;TZID=Eastern Standard Time:20240610T090000\n"
+                                         "DTEND;TZID=Eastern Standard Time:20240610T100000",
+                                         QString(NewYorkZoneText).replace("TZID:America/New_York", "TZID:Eastern Standard Time"));
+    const QString floating = calendarWith("DTSTART:20240610T090000\nDTEND:20240610T100000");
+    const QString utc = calendarWith("DTSTART:20240610T070000Z\nDTEND:20240610T080000Z");
+    const QString allDay = calendarWith("DTSTART;VALUE=DATE:20240610\nDTEND;VALUE=DATE:20240612");
+
+    QTest::newRow("a New York task moved here stays in New York")
+        << newYork << "later" << QStringList{"DTSTART;TZID=America/New_York:20240610T100000", "TZID:America/New_York"}
+        << QStringList{"Europe/Berlin"};
+    QTest::newRow("a Windows zone name keeps its name and VTIMEZONE")
+        << windows << "later" << QStringList{"DTSTART;TZID=Eastern Standard Time:20240610T100000", "TZID:Eastern Standard Time"}
+        << QStringList{"Europe/Berlin", "America/New_York"};
+    QTest::newRow("a floating task stays floating") << floating << "later" << QStringList{"DTSTART:20240610T100000"}
+                                                    << QStringList{"TZID"};
+    QTest::newRow("a UTC task stays UTC") << utc << "later" << QStringList{"DTSTART:20240610T080000Z"} << QStringList{"TZID"};
+    QTest::newRow("a new task takes the system's zone")
+        << QString() << "" << QStringList{"DTSTART;TZID=Europe/Berlin:20240610T090000", "TZID:Europe/Berlin"} << QStringList{};
+    QTest::newRow("another zone, and the old one's VTIMEZONE goes")
+        << newYork << "to Tokyo" << QStringList{"DTSTART;TZID=Asia/Tokyo:20240610T220000", "TZID:Asia/Tokyo"}
+        << QStringList{"America/New_York"};
+    QTest::newRow("floating, given a zone") << floating << "to Tokyo" << QStringList{"DTSTART;TZID=Asia/Tokyo:20240610T160000"}
+                                            << QStringList{};
+    QTest::newRow("whole days moved a day stay dates")
+        << allDay << "a day later" << QStringList{"DTSTART;VALUE=DATE:20240611", "DTEND;VALUE=DATE:20240613"}
+        << QStringList{"T000000", "VTIMEZONE"};
+    QTest::newRow("a new all-day task") << QString() << "all day"
+                                        << QStringList{"DTSTART;VALUE=DATE:20240610", "DTEND;VALUE=DATE:20240611"}
+                                        << QStringList{"T000000", "VTIMEZONE"};
+    QTest::newRow("timed made all day: dates, and no zone left")
+        << newYork << "all day" << QStringList{"DTSTART;VALUE=DATE:20240610", "DTEND;VALUE=DATE:20240611"}
+        << QStringList{"T000000", "VTIMEZONE"};
+    QTest::newRow("all day made timed: in the system's zone")
+        << allDay << "timed" << QStringList{"DTSTART;TZID=Europe/Berlin:20240610T090000", "DTEND;TZID=Europe/Berlin:20240610T100000"}
+        << QStringList{"VALUE=DATE"};
+}
+
+void TestTaskMapping::timesKeepTheirForm()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, change);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, gone);
+
+    TaskRecord task = stored.isEmpty() ? sampleTask() : readTask(stored);
+    if (change == u"later") {
+        task.start = task.start.addSecs(3600);
+        task.finish = task.finish.addSecs(3600);
+    } else if (change == u"to Tokyo") {
+        // The same instant, set in Tokyo.
+        task.zone = QStringLiteral("Asia/Tokyo");
+        task.floating = false;
+    } else if (change == u"a day later") {
+        task.start = task.start.addDays(1);
+        task.finish = task.finish.addDays(1);
+    } else if (change == u"all day") {
+        task.allDay = true;
+        task.start = QDateTime(task.start.date(), QTime(0, 0));
+        task.finish = QDateTime(task.start.date().addDays(1), QTime(0, 0));
+    } else if (change == u"timed") {
+        task.allDay = false;
+        task.start = local("2024-06-10 09:00");
+        task.finish = local("2024-06-10 10:00");
+    }
+    const QString text = writeTask(task, stored, Now);
+    const QStringList written = contentLines(text);
+    for (const QString& line : lines)
+        QVERIFY2(written.contains(line), qPrintable(line + QStringLiteral(" is missing:\n") + text));
+    for (const QString& part : gone)
+        QVERIFY2(!text.contains(part), qPrintable(part + QStringLiteral(" is left:\n") + text));
+    const TaskRecord back = readTask(text);
+    QCOMPARE(back.start, task.start);
+    QCOMPARE(back.allDay, task.allDay);
+    QCOMPARE(back.floating, task.floating);
+    if (!task.allDay && !task.floating)
+        QCOMPARE(back.zone, task.zone.isEmpty() ? QStringLiteral("Europe/Berlin") : task.zone);
 }
 
 TOLMECA_STORE_TEST_MAIN(TestTaskMapping)
