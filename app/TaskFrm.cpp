@@ -9,16 +9,57 @@
 #include "FormatSettings.h"
 #include "KaObjects.h"
 #include "MnemonicOrder.h"
+#include "Planner.h"
 #include "RepeatEditor.h"
 #include "TaskRecordMapping.h"
 #include "TypeItemDelegate.h"
 
+#include <QCompleter>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimeZone>
 #include <memory>
 
 namespace tolmeca {
+
+namespace {
+
+const QString FloatingZone = QStringLiteral("Floating");
+
+QString SystemZone()
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return id.isEmpty() || id == "Etc/UTC" ? QStringLiteral("UTC") : QString::fromUtf8(id);
+}
+
+// The zone the dialog's times are typed in; invalid for floating times and
+// for a zone Qt does not know, whose times are typed as local ones.
+QTimeZone TypedZone(const QString& name)
+{
+    if (name == u"UTC")
+        return QTimeZone::utc();
+    return name == FloatingZone ? QTimeZone() : QTimeZone(name.toUtf8());
+}
+
+// The date and time a clock in `zone` shows at that local time.
+std::pair<QDate, TDateTime> WallClock(TDateTime local, const QTimeZone& zone)
+{
+    const QDateTime there = zone.isValid() ? ToQDateTime(local).toTimeZone(zone) : ToQDateTime(local);
+    return {there.date(), EncodeTime(there.time().hour(), there.time().minute(), there.time().second(), 0)};
+}
+
+// What the zone field offers: floating, UTC and the zones of the system's database.
+QStringList ZoneNames()
+{
+    QStringList names{FloatingZone, QStringLiteral("UTC")};
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+        if (id.contains('/') && !id.startsWith("Etc/"))
+            names << QString::fromUtf8(id);
+    return names;
+}
+
+} // namespace
 
 TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TTaskForm>())
 {
@@ -43,6 +84,13 @@ TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     connect(m_ui->ReminderChk, &QCheckBox::toggled, this, &TTaskForm::ReminderChkClick);
     connect(m_ui->LocationBtn, &QToolButton::clicked, this, &TTaskForm::LocationBtnClick);
     connect(m_ui->LocationClearBtn, &QToolButton::clicked, this, &TTaskForm::LocationClearBtnClick);
+    connect(m_ui->AllDayChk, &QCheckBox::toggled, this, &TTaskForm::AllDayChkClick);
+    // Typing "york" offers America/New_York.
+    auto* completer = new QCompleter(ZoneNames(), m_ui->ZoneEdit);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_ui->ZoneEdit->setCompleter(completer);
     // The repeat's defaults and next dates follow the start.
     connect(m_ui->StartDateEdit, &QDateEdit::dateChanged, m_repeat, &TRepeatEditor::SetStartDate);
     m_ui->PageControl->setCurrentWidget(m_ui->GeneralSheet);
@@ -67,10 +115,23 @@ void TTaskForm::LoadTask(const TKaTaskObject& Task)
         FillLists();
     m_basedOn = Task.StoredText;
     m_loadedTimes = Task.Stored;
-    m_ui->StartTimeEdit->SetText(TimeToStr(Task.Start));
-    m_ui->StartDateEdit->setDate(ToQDate(Task.Start));
-    m_ui->EndTimeEdit->SetText(TimeToStr(Task.Finish));
-    m_ui->EndDateEdit->setDate(ToQDate(Task.Finish));
+    const TPlannerOptions options = Task.View ? Task.View->PlannerOptions() : DefaultPlannerOptions();
+    m_dayStart = options.DayStart;
+    m_scale = options.Scale;
+    m_loadedZone = Task.Floating ? FloatingZone : Task.Zone.isEmpty() || Task.AllDay ? SystemZone() : Task.Zone;
+    m_ui->ZoneEdit->setText(m_loadedZone);
+    const QTimeZone zone = Task.AllDay ? QTimeZone() : TypedZone(m_loadedZone);
+    const auto [startDate, startTime] = WallClock(Task.Start, zone);
+    const auto [finishDate, finishTime] = WallClock(Task.Finish, zone);
+    m_ui->StartTimeEdit->SetText(TimeToStr(startTime));
+    m_ui->StartDateEdit->setDate(startDate);
+    m_ui->EndTimeEdit->SetText(TimeToStr(finishTime));
+    m_ui->EndDateEdit->setDate(finishDate);
+    {
+        const QSignalBlocker quiet(m_ui->AllDayChk);
+        m_ui->AllDayChk->setChecked(Task.AllDay);
+    }
+    UpdateTimeControls();
     m_ui->DescEdit->setText(Task.Description);
     m_ui->WhereEdit->setText(Task.Where);
     m_ui->NotesMemo->setPlainText(Task.Notes);
@@ -85,22 +146,59 @@ void TTaskForm::LoadTask(const TKaTaskObject& Task)
     UpdateReminderControls();
 }
 
+TDateTime TTaskForm::LocalTime(const QDate& date, const QString& time) const
+{
+    const TDateTime wall = FromQDate(date) + StrToTime(time);
+    const QTimeZone zone = TypedZone(m_ui->ZoneEdit->text().trimmed());
+    if (!zone.isValid())
+        return wall;
+    // A time the zone's clocks skip is left as typed, for FormCloseQuery to refuse.
+    const QDateTime there(date, ToQDateTime(wall).time(), zone);
+    return there.isValid() ? FromQDateTime(there) : wall;
+}
+
 TDateTime TTaskForm::StartDateTime() const
 {
-    const TDateTime time = StrToTime(m_ui->StartTimeEdit->Text());
-    return FromQDate(m_ui->StartDateEdit->date()) + time;
+    if (m_ui->AllDayChk->isChecked())
+        return FromQDate(m_ui->StartDateEdit->date());
+    return LocalTime(m_ui->StartDateEdit->date(), m_ui->StartTimeEdit->Text());
 }
 
 TDateTime TTaskForm::FinishDateTime() const
 {
-    const TDateTime time = StrToTime(m_ui->EndTimeEdit->Text());
-    return FromQDate(m_ui->EndDateEdit->date()) + time;
+    // A planner's finish is the start of its last row: of the last day's, for whole days.
+    if (m_ui->AllDayChk->isChecked())
+        return FromQDate(m_ui->EndDateEdit->date().addDays(1)) - EncodeTime(0, m_scale, 0, 0);
+    return LocalTime(m_ui->EndDateEdit->date(), m_ui->EndTimeEdit->Text());
+}
+
+void TTaskForm::UpdateTimeControls()
+{
+    const bool timed = !m_ui->AllDayChk->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_ui->StartTimeEdit, m_ui->EndTimeEdit, m_ui->ZoneLabel, m_ui->ZoneEdit})
+        control->setVisible(timed);
+}
+
+void TTaskForm::AllDayChkClick()
+{
+    if (!m_ui->AllDayChk->isChecked()) {
+        m_ui->StartTimeEdit->SetText(TimeToStr(m_dayStart));
+        m_ui->EndTimeEdit->SetText(TimeToStr(m_dayStart + EncodeTime(1, 0, 0, 0)));
+        m_ui->EndDateEdit->setDate(m_ui->StartDateEdit->date());
+    }
+    UpdateTimeControls();
 }
 
 void TTaskForm::SaveTask(TKaTaskObject& Task)
 {
     Task.Start = StartDateTime();
     Task.Finish = FinishDateTime();
+    Task.AllDay = m_ui->AllDayChk->isChecked();
+    if (!Task.AllDay) {
+        const QString zone = m_ui->ZoneEdit->text().trimmed();
+        Task.Floating = zone == FloatingZone;
+        Task.Zone = Task.Floating ? QString() : zone;
+    }
     Task.Description = m_ui->DescEdit->text();
     Task.Where = m_ui->WhereEdit->text();
     Task.Notes = m_ui->NotesMemo->toPlainText();
@@ -171,8 +269,22 @@ void TTaskForm::FormCloseQuery(bool& CanClose)
         refuse(QStringLiteral("The time of start exceeds time of end."));
         return;
     }
+    const QString zone = m_ui->ZoneEdit->text().trimmed();
+    if (!m_ui->AllDayChk->isChecked() && zone != m_loadedZone && !ZoneNames().contains(zone)) {
+        refuse(QStringLiteral("'%1' is not a time zone. Pick one from the list.").arg(zone));
+        return;
+    }
     // Whatever the calendar would refuse once the dialog has closed is
     // refused here, while the entries are still there to be corrected.
+    const QTimeZone typed = TypedZone(zone);
+    for (const auto& [date, text] : {std::pair(m_ui->StartDateEdit->date(), m_ui->StartTimeEdit->Text()),
+                                     std::pair(m_ui->EndDateEdit->date(), m_ui->EndTimeEdit->Text())}) {
+        const TDateTime time = FromQDate(date) + StrToTime(text);
+        if (!m_ui->AllDayChk->isChecked() && typed.isValid() && !QDateTime(date, ToQDateTime(time).time(), typed).isValid()) {
+            refuse(QStringLiteral("%1 does not exist in this time zone: the clocks skip it.").arg(DateTimeToStr(time)));
+            return;
+        }
+    }
     for (const TDateTime time : {start, finish}) {
         if (!ToQDateTime(time).isValid()) {
             refuse(QStringLiteral("%1 does not exist in this time zone: the clocks skip it.").arg(DateTimeToStr(time)));

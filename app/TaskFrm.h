@@ -39,6 +39,9 @@ public:
     bool RemovedElsewhere() const { return m_removedElsewhere; }
     void UpdateReminderControls();
 
+    // Whole days show their dates alone; a task given times again starts
+    // at the working day's start, for an hour.
+    void AllDayChkClick();
     void ReminderChkClick();
     void FormCloseQuery(bool& CanClose);
     void LocationBtnClick();
@@ -52,8 +55,12 @@ public:
 
 private:
     std::unique_ptr<Ui::TTaskForm> m_ui;
+    // What the fields say, as local times: the times typed are the clock
+    // of the zone chosen, and all-day tasks are whole days.
     TDateTime StartDateTime() const;
     TDateTime FinishDateTime() const;
+    TDateTime LocalTime(const QDate& date, const QString& time) const;
+    void UpdateTimeControls();
 
     int m_modalResult = 0;
     QString m_basedOn;
@@ -61,6 +68,9 @@ private:
     bool m_removedElsewhere = false;
     QPointer<QMessageBox> m_notice;
     TRepeatEditor* m_repeat = nullptr;
+    QString m_loadedZone;
+    TDateTime m_dayStart = 0;
+    int m_scale = 15;
 };
 
 // Loads the task into a new dialog, shows it modally and stores the entries
