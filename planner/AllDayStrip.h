@@ -48,7 +48,7 @@ class TAllDayStrip : public QWidget
 {
 public:
     static constexpr int MaxLines = 3;
-    static constexpr int LineHeight = 18;
+    static constexpr int LineHeight = 20;
     // Room at a bar's end for the mark that says the task goes on.
     static constexpr int MarkWidth = 7;
 
