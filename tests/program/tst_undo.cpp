@@ -1,5 +1,6 @@
 #include "Calendar.h"
 #include "CalendarStore.h"
+#include "Conversions.h"
 #include "KaObjects.h"
 #include "MainFrm.h"
 #include "MenuInput.h"
@@ -121,6 +122,8 @@ private slots:
     void pulledChangeShowsWhileEditing();
     void randomChangesUndoneAndRedone_data();
     void randomChangesUndoneAndRedone();
+    void dragsBetweenStripAndSlots_data();
+    void dragsBetweenStripAndSlots();
 
 private:
     void Open();
@@ -503,6 +506,76 @@ void UndoTest::VerifyPlannersShowStore() const
         held.sort();
         QCOMPARE(held, stored);
     }
+}
+
+void UndoTest::dragsBetweenStripAndSlots_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("to"); // "strip" or a time of the day
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QStringList>("stored"); // description, whole days or times, and the DTSTART's value type
+    QTest::newRow("a bar into the slots")
+        << "Holiday" << "11:00" << false
+        << QStringList{"Holiday 11:00-12:00 time", "Review 13:00-14:15 time", "Standup 09:00-10:00 time"};
+    QTest::newRow("a box into the strip")
+        << "Standup" << "strip" << false
+        << QStringList{"Holiday all day date", "Review 13:00-14:15 time", "Standup all day date"};
+    QTest::newRow("a box copied into the strip")
+        << "Standup" << "strip" << true
+        << QStringList{"Holiday all day date", "Review 13:00-14:15 time", "Standup 09:00-10:00 time",
+                       "Standup all day date"};
+}
+
+void UndoTest::dragsBetweenStripAndSlots()
+{
+    QFETCH(QString, task);
+    QFETCH(QString, to);
+    QFETCH(bool, copy);
+    QFETCH(QStringList, stored);
+    {
+        tolmeca::CalendarStore store(m_dir->filePath(QStringLiteral("calendar.sqlite")));
+        tolmeca::TaskRecord holiday;
+        holiday.allDay = true;
+        holiday.start = QDateTime(QDate::currentDate(), QTime(0, 0));
+        holiday.finish = holiday.start.addDays(1);
+        holiday.description = QStringLiteral("Holiday");
+        store.add(holiday);
+    }
+    Open();
+    TPlanner* daily = Daily();
+    QVERIFY(daily->StripHeight() > 0);
+    const QStringList before = Records(m_calendar->Store());
+    TPointControl* box = Box(task);
+    QVERIFY(box);
+    const QPoint press(20, 8);
+    const QPoint target =
+        to == QLatin1String("strip")
+            ? daily->StripRect().center()
+            : daily->CellRect(2, daily->TimeToCell(Date() + StrToTime(to)).Row).topLeft() + QPoint(60, 4);
+    QTest::mousePress(box, Qt::LeftButton, {}, press);
+    QTest::mouseMove(box, box->mapFrom(daily->viewport(), daily->CellRect(2, daily->TopRow() + 8).center()));
+    QTest::mouseMove(box, box->mapFrom(daily->viewport(), target));
+    QTest::mouseRelease(box, Qt::LeftButton, copy ? Qt::ControlModifier : Qt::NoModifier,
+                        box->mapFrom(daily->viewport(), target));
+    QStringList seen;
+    for (const tolmeca::TaskRecord& r : m_calendar->Store().all()) {
+        const qsizetype at = r.component.indexOf(QLatin1String("\nDTSTART"), r.component.indexOf(QLatin1String("BEGIN:VEVENT")));
+        const QString line = r.component.mid(at, r.component.indexOf(QLatin1Char(':'), at) - at);
+        seen << r.description + QLatin1Char(' ')
+                    + (r.allDay ? QStringLiteral("all day")
+                                : r.start.toString(QStringLiteral("HH:mm-")) + r.finish.toString(QStringLiteral("HH:mm")))
+                    + (line.contains(QLatin1String("VALUE=DATE")) ? QStringLiteral(" date") : QStringLiteral(" time"));
+    }
+    seen.sort();
+    QCOMPARE(seen, stored);
+    // Both planners show it where it went, and one undo takes it back whole.
+    for (TPlanner* planner : {Daily(), Weekly()})
+        for (const auto& item : planner->Items().List())
+            QCOMPARE(planner->InStrip(*item->Task), static_cast<TKaTaskObject*>(item->Task.get())->AllDay);
+    QVERIFY(UndoAction()->isEnabled());
+    UndoAction()->trigger();
+    QCOMPARE(Records(m_calendar->Store()), before);
+    QVERIFY(m_messages->Texts().isEmpty());
 }
 
 void UndoTest::randomChangesUndoneAndRedone_data()
