@@ -2,6 +2,7 @@
 #include "Colors.h"
 #include "PlannerDrag.h"
 #include "PlannerFixture.h"
+#include "PaintRecorder.h"
 #include "PointControl.h"
 #include "TestMain.h"
 
@@ -95,6 +96,8 @@ private slots:
     void noRoomWithoutTasksOfWholeDays();
     void barsStandOverTheirDays();
     void stripPixels();
+    void linesPixels_data();
+    void linesPixels();
     void moreOpensTheDaysList();
     void pressSelectsAndMenuEdits();
     void doubleClickEdits_data();
@@ -255,6 +258,50 @@ void TestAllDayStrip::stripPixels()
     QVERIFY(mark);
     // The header text keeps its band: nothing of the strip above it.
     QCOMPARE(image.pixelColor(strip.left() + 3, strip.top() - 2), f.planner->FixedColor());
+}
+
+void TestAllDayStrip::linesPixels_data()
+{
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<int>("lines");     // lines of bars
+    QTest::addColumn<QString>("more");  // the texts under the days, if any
+    QTest::newRow("one line") << QStringList{"Mon-Tue", "Wed-Fri"} << 1 << QString();
+    QTest::newRow("two lines") << QStringList{"Mon-Tue", "Tue-Wed"} << 2 << QString();
+    QTest::newRow("three lines") << QStringList{"Mon-Tue", "Tue-Wed", "Tue-Tue"} << 3 << QString();
+    QTest::newRow("overflowing") << QStringList{"Mon-Tue", "Tue-Wed", "Tue-Tue", "Tue-Thu", "Tue-Tue"} << 2
+                                 << QStringLiteral("+3 more, +1 more");
+}
+
+void TestAllDayStrip::linesPixels()
+{
+    QFETCH(QStringList, days);
+    QFETCH(int, lines);
+    QFETCH(QString, more);
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    for (const QString& span : days)
+        AddAllDay(f, span);
+    const QRect strip = f.planner->StripRect();
+    QCOMPARE(strip.height(), 1 + 2 + (lines + (more.isEmpty() ? 0 : 1)) * TAllDayStrip::LineHeight);
+    const QImage image = f.planner->viewport()->grab().toImage();
+    const QColor text = f.planner->palette().color(QPalette::WindowText);
+    // Tuesday's column: each line's bar has its border at the line's top;
+    // under the last bar the strip's ground, then the grid line and the slots.
+    const int x = f.planner->CellRect(f.Col(QStringLiteral("Tue 0:00")), 0).center().x();
+    for (int line = 0; line < lines; ++line)
+        QCOMPARE(image.pixelColor(x, strip.top() + 3 + line * TAllDayStrip::LineHeight), text);
+    QCOMPARE(image.pixelColor(x, strip.top() + 1 + lines * TAllDayStrip::LineHeight), f.planner->FixedColor());
+    // The header row's bottom line runs on under the strip, as under the labels.
+    QCOMPARE(image.pixelColor(x, strip.bottom() + 1), image.pixelColor(5, strip.bottom() + 1));
+    QVERIFY(image.pixelColor(x, strip.bottom() + 1) != f.planner->FixedColor());
+    QCOMPARE(f.planner->SlotsTop(), strip.bottom() + 2);
+    QCOMPARE(image.pixelColor(x, strip.bottom() + 4), clWorkingHours);
+    const auto recorded = PaintRecorder::Render(f.planner->Strip());
+    QStringList texts;
+    for (const PaintRecorder::Text& t : recorded->Texts())
+        if (t.String.startsWith(QLatin1Char('+')))
+            texts.append(t.String);
+    QCOMPARE(texts.join(QStringLiteral(", ")), more);
 }
 
 void TestAllDayStrip::moreOpensTheDaysList()
