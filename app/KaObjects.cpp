@@ -6,6 +6,7 @@
 #include "Canvas.h"
 #include "Planner.h"
 #include "RepeatWords.h"
+#include "TaskZone.h"
 #include "TaskFrm.h"
 
 #include <QPainter>
@@ -120,6 +121,8 @@ QString TKaTaskObject::Describe(const QString& times) const
     QStringList parts;
     const QString type = TaskType < TaskTypeNames.size() ? TaskTypeNames[TaskType] : QStringLiteral("Task");
     parts << (Description.isEmpty() ? type : type + QStringLiteral(": ") + Description) << times;
+    if (const QString there = ZoneTimesText(*this); !there.isEmpty())
+        parts << there;
     if (!Where.isEmpty())
         parts << QStringLiteral("at ") + Where;
     if (Occurrence.isValid())
@@ -143,7 +146,8 @@ QString TKaTaskObject::Describe(const QString& times) const
 
 QString TKaTaskObject::Hint(const QString& times) const
 {
-    QStringList lines{times};
+    const QString there = ZoneTimesText(*this);
+    QStringList lines{there.isEmpty() ? times : times + QStringLiteral(", ") + there};
     if (!Where.isEmpty())
         lines << Where;
     const QString firstNote = Notes.section(QLatin1Char('\n'), 0, 0).trimmed();

@@ -18,8 +18,10 @@
 #include "AccountFrm.h"
 #include "SyncController.h"
 #include "SyncSettings.h"
+#include "SystemZoneWatch.h"
 #include "TaskOptFrm.h"
 #include "TaskRecordMapping.h"
+#include "TaskZone.h"
 #include "UndoCommands.h"
 
 #include <QFileDialog>
@@ -185,6 +187,12 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     for (QAction* printing : {m_ui->Print1, m_ui->PrintPreview1, m_ui->ExportPdf1})
         printing->setEnabled(true);
     m_history = new TUndoHistory(*calendar, m_ui->Undo1, m_ui->Redo1, this);
+    // The planners' times are local ones; reminders look again after a reload.
+    m_zoneWatch = new TSystemZoneWatch(this);
+    m_zoneWatch->OnChanged = [this] {
+        m_calendar->Reload();
+        ShowSelectedTask();
+    };
 }
 
 void TMainForm::AttachSettings(QSettings* settings)
@@ -454,7 +462,9 @@ void TMainForm::DoSelectTask(QObject*, TTaskObject* aTask)
         throw EInvalidCast();
     // A task of whole days has no hours to show.
     const auto when = [task](TDateTime value) { return task->AllDay ? DateToStr(value) : DateTimeToStr(value); };
-    m_panels[1]->setText(when(task->Start) + QStringLiteral(" - ") + when(task->Finish) + QStringLiteral(" - ")
+    const QString there = ZoneTimesText(*task);
+    m_panels[1]->setText(when(task->Start) + QStringLiteral(" - ") + when(task->Finish)
+                         + (there.isEmpty() ? QString() : QStringLiteral(", ") + there) + QStringLiteral(" - ")
                          + task->Description);
 }
 

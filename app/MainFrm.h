@@ -21,6 +21,7 @@ class TFindBar;
 class TPasswordVault;
 class TSheetPrinting;
 class TSyncController;
+class TSystemZoneWatch;
 class TUndoHistory;
 
 // The main window: a daily and a weekly planner on two pages, a status bar
@@ -89,6 +90,8 @@ public:
 
     // The calendar's undo history; none without a calendar.
     TUndoHistory* History() const { return m_history; }
+    // What shows the tasks anew when the system's zone changes; none without a calendar.
+    TSystemZoneWatch* ZoneWatch() const { return m_zoneWatch; }
 
 signals:
     // Comes once, right after the window's first frame is painted: what the
@@ -110,6 +113,7 @@ private:
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
     TUndoHistory* m_history = nullptr;
+    TSystemZoneWatch* m_zoneWatch = nullptr;
     std::unique_ptr<TSheetPrinting> m_printing;
     QSettings* m_settings = nullptr;
     tolmeca::TSyncController* m_sync = nullptr;

@@ -1,7 +1,9 @@
 #include "Bitmaps.h"
 #include "KaObjects.h"
 #include "PaintRecorder.h"
+#include "TaskRecordMapping.h"
 #include "TestMain.h"
+#include "ZoneScope.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -141,6 +143,8 @@ private slots:
 
     void readsToAPerson_data();
     void readsToAPerson();
+    void zonedTaskReadsBothTimes_data();
+    void zonedTaskReadsBothTimes();
 
 private:
     std::unique_ptr<TBitmapsScope> m_bitmaps;
@@ -541,6 +545,41 @@ void TestKaObjects::readsToAPerson()
     task.State = static_cast<std::uint8_t>(state);
     QCOMPARE(task.Describe(QStringLiteral("9:00 to 10:30")), name);
     QCOMPARE(task.Hint(QStringLiteral("9:00 to 10:30")), hint);
+}
+
+void TestKaObjects::zonedTaskReadsBothTimes_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<bool>("floating");
+    QTest::addColumn<QString>("there"); // what follows the local times; empty: nothing
+
+    QTest::newRow("New York") << "America/New_York" << false << "9:00 to 10:30 in New York";
+    QTest::newRow("a zone named with underscores and three parts")
+        << "America/Argentina/Buenos_Aires" << false << "10:00 to 11:30 in Buenos Aires";
+    QTest::newRow("UTC") << "UTC" << false << "13:00 to 14:30 in UTC";
+    QTest::newRow("another name, the same clock here") << "Europe/Paris" << false << "";
+    QTest::newRow("the system's own") << "Europe/Berlin" << false << "";
+    QTest::newRow("floating") << "" << true << "";
+    QTest::newRow("a zone nobody knows") << "Customized Time Zone" << false << "";
+}
+
+// At 15:00 in Berlin, 10 June 2024, it is 9:00 in New York.
+void TestKaObjects::zonedTaskReadsBothTimes()
+{
+    QFETCH(QString, zone);
+    QFETCH(bool, floating);
+    QFETCH(QString, there);
+    ZoneScope berlin("Europe/Berlin");
+    TKaTaskObject task(0);
+    task.Description = QStringLiteral("Call");
+    task.Start = FromQDateTime(QDateTime(QDate(2024, 6, 10), QTime(15, 0)));
+    task.Finish = FromQDateTime(QDateTime(QDate(2024, 6, 10), QTime(16, 30)));
+    task.Zone = zone;
+    task.Floating = floating;
+    const QString times = QStringLiteral("15:00 to 16:30");
+    const QString both = there.isEmpty() ? times : times + QStringLiteral(", ") + there;
+    QCOMPARE(task.Hint(times), both);
+    QCOMPARE(task.Describe(times), QStringLiteral("Task: Call, ") + both);
 }
 
 TOLMECA_TEST_MAIN(TestKaObjects)

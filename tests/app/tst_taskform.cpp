@@ -10,10 +10,14 @@
 #include "PaintRecorder.h"
 #include "SpinEdit.h"
 #include "TaskFrm.h"
+#include "TaskRecordMapping.h"
 #include "ProgramFixture.h"
 #include "TestMain.h"
+#include "ZoneScope.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -170,6 +175,9 @@ private slots:
 
     void sharedAcceleratorFollowsTabOrder_data();
     void sharedAcceleratorFollowsTabOrder();
+
+    void allDayShowsDatesAlone();
+    void zonePickedByKeys();
 
 private:
     std::unique_ptr<ProgramScope> m_program;
@@ -961,6 +969,82 @@ void TestTaskForm::sharedAcceleratorFollowsTabOrder()
         QCOMPARE(form.focusWidget(), Child<QComboBox>(form, "StatusCbx"));
         PressAltS(form);
         QCOMPARE(form.focusWidget(), Child<TMaskEdit>(form, "StartTimeEdit"));
+    }, &ran);
+    QVERIFY(ran);
+}
+
+void TestTaskForm::allDayShowsDatesAlone()
+{
+    auto task = NewTask();
+    QVERIFY(EditWith(*task, [](TTaskForm& form) {
+        // A button's accelerator clicks it a moment later, as it shows the press.
+        QTest::keyClick(form.focusWidget(), Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(Child<QCheckBox>(form, "AllDayChk")->isChecked());
+        for (const char* name : {"StartTimeEdit", "EndTimeEdit", "ZoneEdit", "ZoneLabel"})
+            QVERIFY2(!Child<QWidget>(form, name)->isVisible(), name);
+        QVERIFY(Child<QDateEdit>(form, "EndDateEdit")->isVisible());
+        Child<QDateEdit>(form, "EndDateEdit")->setDate(CalendarDay.addDays(1));
+        PressOk(form);
+    }));
+    // Two whole days: the finish is the last row of the second, as the planner has it.
+    QVERIFY(task->AllDay);
+    QCOMPARE(task->Start, TaskDay());
+    QCOMPARE(task->Finish, TaskDay() + 2 - EncodeTime(0, DefaultPlannerOptions().Scale, 0, 0));
+
+    bool ran = false;
+    EditWith(*task, [](TTaskForm& form) {
+        QVERIFY(Child<QCheckBox>(form, "AllDayChk")->isChecked());
+        QVERIFY(!Child<QWidget>(form, "StartTimeEdit")->isVisible());
+        QCOMPARE(Child<QDateEdit>(form, "EndDateEdit")->date(), CalendarDay.addDays(1));
+        QTest::keyClick(form.focusWidget(), Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(Child<QWidget>(form, "StartTimeEdit")->isVisible());
+        QVERIFY(Child<QWidget>(form, "ZoneEdit")->isVisible());
+        PressOk(form);
+    }, &ran);
+    QVERIFY(ran);
+    // Timed again: the working day's first hour on the first day.
+    QVERIFY(!task->AllDay);
+    QCOMPARE(task->Start, TaskDay() + DefaultPlannerOptions().DayStart);
+    QCOMPARE(task->Finish, TaskDay() + DefaultPlannerOptions().DayStart + EncodeTime(1, 0, 0, 0));
+}
+
+void TestTaskForm::zonePickedByKeys()
+{
+    ZoneScope zone("Europe/Berlin");
+    auto task = NewTask();
+    MessageRecorder* messages = m_messages.get();
+    QVERIFY(EditWith(*task, [messages](TTaskForm& form) {
+        auto* zoneEdit = Child<QLineEdit>(form, "ZoneEdit");
+        QCOMPARE(zoneEdit->text(), QStringLiteral("Europe/Berlin"));
+        QTest::keyClick(form.focusWidget(), Qt::Key_Z, Qt::AltModifier);
+        QCOMPARE(form.focusWidget(), zoneEdit);
+        QTest::keyClick(zoneEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(zoneEdit, QStringLiteral("Mars"));
+        PressOk(form);
+        QTRY_COMPARE(messages->Texts(), QStringList{QStringLiteral("'Mars' is not a time zone. Pick one from the list.")});
+        messages->Clear();
+        zoneEdit->setFocus();
+        QTest::keyClick(zoneEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(zoneEdit, QStringLiteral("new_y"));
+        QAbstractItemView* offered = zoneEdit->completer()->popup();
+        QTRY_VERIFY(offered->isVisible());
+        QTest::keyClick(offered, Qt::Key_Down);
+        QTest::keyClick(offered, Qt::Key_Return);
+        QCOMPARE(zoneEdit->text(), QStringLiteral("America/New_York"));
+        PressOk(form);
+    }));
+    // The times typed, 9:15 to 10:45, are New York's now.
+    const QTimeZone newYork("America/New_York");
+    QCOMPARE(task->Zone, QStringLiteral("America/New_York"));
+    QVERIFY(!task->Floating);
+    QCOMPARE(ToQDateTime(task->Start), QDateTime(CalendarDay, QTime(9, 15), newYork).toLocalTime());
+    QCOMPARE(ToQDateTime(task->Finish), QDateTime(CalendarDay, QTime(10, 45), newYork).toLocalTime());
+
+    bool ran = false;
+    EditWith(*task, [](TTaskForm& form) {
+        QCOMPARE(Child<TMaskEdit>(form, "StartTimeEdit")->Text(), QStringLiteral(" 9:15:00"));
+        QCOMPARE(Child<QLineEdit>(form, "ZoneEdit")->text(), QStringLiteral("America/New_York"));
+        PressCancel(form);
     }, &ran);
     QVERIFY(ran);
 }

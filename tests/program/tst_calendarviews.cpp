@@ -13,6 +13,8 @@
 #include "PointControl.h"
 #include "PrintFrm.h"
 #include "ProgramFixture.h"
+#include "SystemZoneWatch.h"
+#include "ZoneScope.h"
 #include "SpinEdit.h"
 #include "TaskFrm.h"
 #include "TaskOptFrm.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -36,7 +39,9 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -135,6 +140,7 @@ private slots:
     void printPreviewShowsTheShownPage_data();
     void printPreviewShowsTheShownPage();
     void exportPdfWritesTheShownWeek();
+    void systemZoneChangeShowsNewLocalTimes();
 
 private:
     // Opens the calendar file in a window; `seed` tasks are stored first.
@@ -654,5 +660,50 @@ void CalendarViewsTest::exportPdfWritesTheShownWeek()
     QVERIFY(QFileInfo(folder + QStringLiteral("/inside")).isDir());
 }
 
+// A task set in New York shows both clocks, and when the system's zone
+// changes under the running program, the planners show the new local times
+// and a floating task keeps its clock time.
+void CalendarViewsTest::systemZoneChangeShowsNewLocalTimes()
+{
+    ZoneScope zone("Europe/Berlin");
+    const QDate today = QDate::currentDate();
+    const QTimeZone newYork("America/New_York");
+    tolmeca::TaskRecord call;
+    call.description = QStringLiteral("Call");
+    call.zone = QStringLiteral("America/New_York");
+    call.start = QDateTime(today, QTime(9, 0), newYork).toLocalTime();
+    call.finish = call.start.addSecs(3600);
+    tolmeca::TaskRecord lunch = TodayAt(12, QStringLiteral("Lunch"));
+    lunch.floating = true;
+    Open({call, lunch});
+
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
+    const auto startOf = [daily](const QString& description) {
+        for (const auto& item : daily->Items().List())
+            if (auto* task = static_cast<TKaTaskObject*>(item->Task.get()); task->Description == description)
+                return ToQDateTime(task->Start);
+        return QDateTime();
+    };
+    const auto localAt = [&](const char* zoneName) {
+        return QDateTime(today, QTime(9, 0), newYork).toTimeZone(QTimeZone(zoneName)).time();
+    };
+    QCOMPARE(startOf(QStringLiteral("Call")).time(), localAt("Europe/Berlin"));
+    QCOMPARE(startOf(QStringLiteral("Lunch")).time(), QTime(12, 0));
+
+    for (const auto& item : daily->Items().List())
+        if (static_cast<TKaTaskObject*>(item->Task.get())->Description == u"Call")
+            m_form->DoSelectTask(daily, item->Task.get());
+    const QList<QLabel*> panels = m_form->statusBar()->findChildren<QLabel*>();
+    QVERIFY(std::any_of(panels.begin(), panels.end(), [](const QLabel* panel) {
+        return panel->text().contains(QStringLiteral(", 9:00 to 10:00 in New York - Call"));
+    }));
+
+    ZoneScope::Use("Asia/Tokyo");
+    m_form->ZoneWatch()->Check();
+    QCOMPARE(startOf(QStringLiteral("Call")).time(), localAt("Asia/Tokyo"));
+    QCOMPARE(startOf(QStringLiteral("Lunch")).time(), QTime(12, 0));
+}
+
 TOLMECA_TEST_MAIN(CalendarViewsTest)
 #include "tst_calendarviews.moc"
+
