@@ -141,6 +141,8 @@ private slots:
     void printPreviewShowsTheShownPage();
     void exportPdfWritesTheShownWeek();
     void systemZoneChangeShowsNewLocalTimes();
+    void wholeDaysAndTimesGoThroughAnUpdate_data();
+    void wholeDaysAndTimesGoThroughAnUpdate();
 
 private:
     // Opens the calendar file in a window; `seed` tasks are stored first.
@@ -702,6 +704,81 @@ void CalendarViewsTest::systemZoneChangeShowsNewLocalTimes()
     m_form->ZoneWatch()->Check();
     QCOMPARE(startOf(QStringLiteral("Call")).time(), localAt("Asia/Tokyo"));
     QCOMPARE(startOf(QStringLiteral("Lunch")).time(), QTime(12, 0));
+}
+
+void CalendarViewsTest::wholeDaysAndTimesGoThroughAnUpdate_data()
+{
+    QTest::addColumn<bool>("seedAllDay");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<int>("startDay"); // days after today
+    QTest::addColumn<QTime>("startTime");
+    QTest::addColumn<int>("finishDay");
+    QTest::addColumn<QTime>("finishTime"); // the start of the last row, as a planner has it
+    QTest::addColumn<QStringList>("lines"); // "%1" is today + startDay, "%2" today + finishDay + 1
+
+    QTest::newRow("whole days moved to other days")
+        << true << true << 1 << QTime(0, 0) << 2 << QTime(23, 45) << QStringList{"DTSTART;VALUE=DATE:%1", "DTEND;VALUE=DATE:%2"};
+    QTest::newRow("whole days made timed, on their first day")
+        << true << false << 0 << QTime(9, 0) << 0 << QTime(9, 45)
+        << QStringList{"DTSTART;TZID=Europe/Berlin:%1T090000", "DTEND;TZID=Europe/Berlin:%1T100000"};
+    QTest::newRow("timed made whole days") << false << true << 0 << QTime(0, 0) << 0 << QTime(23, 45)
+                                           << QStringList{"DTSTART;VALUE=DATE:%1", "DTEND;VALUE=DATE:%2"};
+    // 10:00 in New York tomorrow, as the test's zone shows it.
+    const QTime tenThere = QDateTime(QDate::currentDate().addDays(1), QTime(10, 0), QTimeZone("America/New_York"))
+                               .toTimeZone(QTimeZone("Europe/Berlin"))
+                               .time();
+    QTest::newRow("timed moved, in its own zone")
+        << false << false << 1 << tenThere << 1 << tenThere.addSecs(45 * 60)
+        << QStringList{"DTSTART;TZID=America/New_York:%1T100000", "DTEND;TZID=America/New_York:%1T110000"};
+}
+
+// The all-day strip and the dialog change a task through the calendar's
+// update with new times and whole days or not; the store writes dates for
+// whole days and times in the task's own zone.
+void CalendarViewsTest::wholeDaysAndTimesGoThroughAnUpdate()
+{
+    QFETCH(bool, seedAllDay);
+    QFETCH(bool, allDay);
+    QFETCH(int, startDay);
+    QFETCH(QTime, startTime);
+    QFETCH(int, finishDay);
+    QFETCH(QTime, finishTime);
+    QFETCH(QStringList, lines);
+    ZoneScope zone("Europe/Berlin");
+    const QDate today = QDate::currentDate();
+    tolmeca::TaskRecord seed;
+    seed.description = QStringLiteral("Trip");
+    if (seedAllDay) {
+        seed.allDay = true;
+        seed.start = QDateTime(today, QTime(0, 0));
+        seed.finish = QDateTime(today.addDays(1), QTime(0, 0));
+    } else {
+        seed.zone = QStringLiteral("America/New_York");
+        seed.start = QDateTime(today, QTime(9, 0), QTimeZone("America/New_York")).toLocalTime();
+        seed.finish = seed.start.addSecs(3600);
+    }
+    Open({seed});
+
+    TPlanner* daily = Child<TPlanner>(*m_form, "DailyPlanner");
+    QCOMPARE(daily->Items().List().size(), std::size_t(1));
+    auto* copy = static_cast<TKaTaskObject*>(daily->Items().List().front()->Task.get());
+    QCOMPARE(copy->AllDay, seedAllDay);
+    copy->AllDay = allDay;
+    copy->Start = FromQDateTime(QDateTime(today.addDays(startDay), startTime));
+    copy->Finish = FromQDateTime(QDateTime(today.addDays(finishDay), finishTime));
+    QVERIFY(m_calendar->Update(*copy));
+
+    const std::vector<tolmeca::TaskRecord> stored = m_calendar->Store().all();
+    QCOMPARE(stored.size(), std::size_t(1));
+    const QString text = stored.front().component;
+    const QString first = today.addDays(startDay).toString(QStringLiteral("yyyyMMdd"));
+    const QString after = today.addDays(finishDay + 1).toString(QStringLiteral("yyyyMMdd"));
+    for (QString line : lines) {
+        line.replace(QStringLiteral("%1"), first).replace(QStringLiteral("%2"), after);
+        QVERIFY2(text.contains(line + QStringLiteral("\r\n")), qPrintable(line + u'\n' + text));
+    }
+    QCOMPARE(text.contains(QStringLiteral("BEGIN:VTIMEZONE")), !allDay);
+    QCOMPARE(stored.front().allDay, allDay);
 }
 
 TOLMECA_TEST_MAIN(CalendarViewsTest)
