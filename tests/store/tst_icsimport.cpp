@@ -79,6 +79,7 @@ private slots:
     void exportRoundTrip();
     void exportedTimesMeanTheSameElsewhere();
     void exportsRange();
+    void movedTasksKeepTheirFormThroughExport();
 
 private:
     QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
@@ -610,6 +611,55 @@ void TestIcsImport::exportsRange()
     CalendarStore may(path("may"));
     may.importFile(path("may.ics"));
     QCOMPARE(describe(may.all()), QStringList{"holiday-2024-05-01@mail.example | 2024-05-01 00:00 | 2024-05-02 00:00 | Labour Day"});
+}
+
+// Tasks from other programs, moved here a day on, leave in an export as
+// they came: whole days as dates, floating times floating, zoned times in
+// their zone; read in another zone, each means what it meant here.
+void TestIcsImport::movedTasksKeepTheirFormThroughExport()
+{
+    const auto form = [](const TaskRecord& task) {
+        return QStringLiteral("%1 all day %2, floating %3, zone %4").arg(task.description).arg(task.allDay).arg(task.floating).arg(task.zone);
+    };
+    // Whole days and floating times are the same on every clock; others the same instant.
+    const auto when = [](const TaskRecord& task) {
+        if (task.allDay || task.floating)
+            return task.start.toString(Qt::ISODate) + u' ' + task.finish.toString(Qt::ISODate);
+        return task.start.toUTC().toString(Qt::ISODate) + u' ' + task.finish.toUTC().toString(Qt::ISODate);
+    };
+    QStringList forms, times;
+    {
+        CalendarStore store(path("calendar"));
+        for (const char* file : {"mailclient-export.ics", "phone-export.ics", "exchange-windows-zones.ics"})
+            store.importFile(QStringLiteral(TOLMECA_TEST_DATA "/") + QLatin1String(file));
+        for (TaskRecord task : store.all()) {
+            if (task.recurring)
+                continue;
+            task.start = task.start.addDays(1);
+            task.finish = task.finish.addDays(1);
+            store.update(task);
+        }
+        for (const TaskRecord& task : store.all()) {
+            forms << form(task);
+            times << when(task);
+        }
+        store.exportFile(path("out.ics"));
+    }
+    QVERIFY(forms.join(u'\n').contains(QStringLiteral("all day 1")));
+    QVERIFY(forms.join(u'\n').contains(QStringLiteral("floating 1")));
+    QVERIFY(forms.join(u'\n').contains(QStringLiteral("zone America/New_York")));
+
+    useTimeZone("America/New_York");
+    CalendarStore elsewhere(path("elsewhere"));
+    elsewhere.importFile(path("out.ics"));
+    QStringList formsThere, timesThere;
+    for (const TaskRecord& task : elsewhere.all()) {
+        formsThere << form(task);
+        timesThere << when(task);
+    }
+    useTimeZone("Europe/Berlin");
+    QCOMPARE(formsThere, forms);
+    QCOMPARE(timesThere, times);
 }
 
 TOLMECA_STORE_TEST_MAIN(TestIcsImport)

@@ -118,6 +118,7 @@ private slots:
     void conflictKeepsBothVersions_data();
     void conflictKeepsBothVersions();
     void foreignEventSurvivesAnEdit();
+    void wholeDaysAndZonesTravelUnchanged();
     void seriesWithOverridesTravelsWhole();
     void imperfectServerItemsSync();
     void laterSyncsFetchOnlyChanges_data();
@@ -319,6 +320,52 @@ void TestCalDavSync::foreignEventSurvivesAnEdit()
     QCOMPARE(untouched(after), untouched(before));
     QVERIFY(contentLines(QString::fromUtf8(after)).contains(QStringLiteral("SUMMARY:Stand-up\\, short")));
     QVERIFY(after.contains("X-OTHER-CLIENT-NOTE;X-PARAM=\"a;b\":kept as written"));
+}
+
+// All-day, zoned, UTC and floating tasks reach the other calendar through
+// the server as they were made, and come back so after a move there.
+void TestCalDavSync::wholeDaysAndZonesTravelUnchanged()
+{
+    TaskRecord trip = makeTask(QStringLiteral("Trip"), "2026-03-02 00:00", "2026-03-04 00:00");
+    trip.allDay = true;
+    TaskRecord call = makeTask(QStringLiteral("Call"), "2026-03-02 15:00", "2026-03-02 16:00");
+    call.zone = QStringLiteral("America/New_York");
+    TaskRecord lunch = makeTask(QStringLiteral("Lunch"), "2026-03-02 12:00", "2026-03-02 13:00");
+    lunch.floating = true;
+    TaskRecord launch = makeTask(QStringLiteral("Launch"), "2026-03-02 10:00", "2026-03-02 10:30");
+    launch.zone = QStringLiteral("UTC");
+    for (const TaskRecord& task : {trip, call, lunch, launch})
+        m_a->add(task);
+    QCOMPARE(sync(*m_a).sent, 4);
+    QCOMPARE(sync(*m_b).received, 4);
+
+    const auto lines = [](const CalendarStore& store, const QString& description) {
+        return contentLines(taskNamed(store, description).component);
+    };
+    QVERIFY(lines(*m_b, "Trip").contains("DTSTART;VALUE=DATE:20260302"));
+    QVERIFY(lines(*m_b, "Trip").contains("DTEND;VALUE=DATE:20260304"));
+    QVERIFY(lines(*m_b, "Call").contains("DTSTART;TZID=America/New_York:20260302T090000"));
+    QVERIFY(lines(*m_b, "Lunch").contains("DTSTART:20260302T120000"));
+    QVERIFY(lines(*m_b, "Launch").contains("DTSTART:20260302T090000Z"));
+    for (const char* description : {"Trip", "Call", "Lunch", "Launch"}) {
+        TaskRecord moved = taskNamed(*m_b, QString::fromLatin1(description));
+        moved.start = moved.start.addDays(1);
+        moved.finish = moved.finish.addDays(1);
+        m_b->update(moved);
+    }
+    QCOMPARE(sync(*m_b).sent, 4);
+    QCOMPARE(sync(*m_a).received, 4);
+
+    QVERIFY(lines(*m_a, "Trip").contains("DTSTART;VALUE=DATE:20260303"));
+    QVERIFY(lines(*m_a, "Trip").contains("DTEND;VALUE=DATE:20260305"));
+    QVERIFY(lines(*m_a, "Call").contains("DTSTART;TZID=America/New_York:20260303T090000"));
+    QVERIFY(lines(*m_a, "Lunch").contains("DTSTART:20260303T120000"));
+    QVERIFY(lines(*m_a, "Launch").contains("DTSTART:20260303T090000Z"));
+    const TaskRecord back = taskNamed(*m_a, QStringLiteral("Call"));
+    QCOMPARE(back.zone, QStringLiteral("America/New_York"));
+    QCOMPARE(back.start, local("2026-03-03 15:00"));
+    QVERIFY(taskNamed(*m_a, QStringLiteral("Trip")).allDay);
+    QVERIFY(taskNamed(*m_a, QStringLiteral("Lunch")).floating);
 }
 
 // A series with an exception and an override from another client comes in
