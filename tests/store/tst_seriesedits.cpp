@@ -129,7 +129,8 @@ QDateTime day(const char* text)
 
 // A change the user makes to an occurrence: "move=+60" (minutes),
 // "days=+1" (on the process's clock), "finish=+30", "description=...",
-// "place=...".
+// "place=...", "all day" (its day), "timed" (9:00 to 10:00 of its first
+// day), "zone=..." (the same instant, set in another zone).
 TaskRecord changed(TaskRecord task, const QStringList& changes)
 {
     for (const QString& change : changes) {
@@ -147,6 +148,17 @@ TaskRecord changed(TaskRecord task, const QStringList& changes)
             task.description = value;
         } else if (field == u"place") {
             task.place = value;
+        } else if (field == u"all day") {
+            task.allDay = true;
+            task.start = QDateTime(task.start.toLocalTime().date(), QTime(0, 0));
+            task.finish = task.start.addDays(1);
+        } else if (field == u"timed") {
+            task.allDay = false;
+            task.start = QDateTime(task.start.toLocalTime().date(), QTime(9, 0));
+            task.finish = task.start.addSecs(3600);
+        } else if (field == u"zone") {
+            task.zone = value;
+            task.floating = false;
         } else {
             qFatal("no field %s", qPrintable(field));
         }
@@ -291,6 +303,8 @@ private slots:
     void newRuleEndsInTheStartsForm_data();
     void newRuleEndsInTheStartsForm();
     void notAnOccurrence();
+    void wholeDaysAndZonesChangeOneOccurrenceAtATime_data();
+    void wholeDaysAndZonesChangeOneOccurrenceAtATime();
     void storeEditsTheSeriesAsStoredNow_data();
     void storeEditsTheSeriesAsStoredNow();
     void storeBringsBackARemovedSeries();
@@ -369,6 +383,25 @@ void TestSeriesEdits::thisOne_data()
         << day("2024-04-01") << QStringList{"place=Room 3"}
         << QStringList{"RECURRENCE-ID;VALUE=DATE:20240401", "DTSTART;TZID=Europe/Berlin:20240401T130000", "LOCATION:Room 3"} << berlin
         << with(without(sixMondays, {"2024-04-01 09:00-10:00 Team meeting @Room 1"}), {"2024-04-01 13:00-14:00 Team meeting @Room 3"});
+    QTest::newRow("zoned series, one made all day")
+        << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6")) << at("Europe/Berlin", "2024-04-01 09:00")
+        << QStringList{"all day"}
+        << QStringList{"RECURRENCE-ID;TZID=Europe/Berlin:20240401T090000", "DTSTART;VALUE=DATE:20240401", "DTEND;VALUE=DATE:20240402"}
+        << berlin
+        << with(without(sixMondays, {"2024-04-01 09:00-10:00 Team meeting @Room 1"}), {"2024-04-01 00:00-2024-04-02 00:00 Team meeting @Room 1"});
+    QTest::newRow("all-day series, one given times")
+        << berlin << allDayWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=4")) << day("2024-06-17") << QStringList{"timed"}
+        << QStringList{"RECURRENCE-ID;VALUE=DATE:20240617", "DTSTART;TZID=Europe/Berlin:20240617T090000",
+                       "DTEND;TZID=Europe/Berlin:20240617T100000"}
+        << berlin
+        << QStringList{"2024-06-10 00:00-2024-06-11 00:00 Bins out", "2024-06-17 09:00-10:00 Bins out",
+                       "2024-06-24 00:00-2024-06-25 00:00 Bins out", "2024-07-01 00:00-2024-07-02 00:00 Bins out"};
+    QTest::newRow("zoned series, one set in Tokyo")
+        << berlin << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6")) << at("Europe/Berlin", "2024-04-01 09:00")
+        << QStringList{"zone=Asia/Tokyo"}
+        << QStringList{"RECURRENCE-ID;TZID=Europe/Berlin:20240401T090000", "DTSTART;TZID=Asia/Tokyo:20240401T160000",
+                       "DTEND;TZID=Asia/Tokyo:20240401T170000"}
+        << berlin << sixMondays;
     QTest::newRow("the override there moves again")
         << berlin
         << berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"), {},
@@ -404,6 +437,31 @@ void TestSeriesEdits::thisOne()
     QCOMPARE(uids.removeDuplicates(), events(edit.series).size() - 1);
     // The series' own rule is as it was.
     QCOMPARE(named(edit.series, QStringLiteral("RRULE")), named(text, QStringLiteral("RRULE")));
+}
+
+void TestSeriesEdits::wholeDaysAndZonesChangeOneOccurrenceAtATime_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("scope");
+    for (const char* change : {"all day", "zone=Asia/Tokyo"})
+        for (const SeriesScope scope : {SeriesScope::All, SeriesScope::ThisAndFollowing})
+            QTest::addRow("%s, %s", change, scope == SeriesScope::All ? "all" : "this and the following")
+                << QString::fromLatin1(change) << int(scope);
+}
+
+// The series' exceptions and overrides name their occurrences in its form
+// and zone: such a change for several is refused and the series stays.
+void TestSeriesEdits::wholeDaysAndZonesChangeOneOccurrenceAtATime()
+{
+    QFETCH(QString, change);
+    QFETCH(int, scope);
+    const QString text = berlinWeekly(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"));
+    const TaskRecord read = occurrence(text, at("Europe/Berlin", "2024-04-08 09:00"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, changeOccurrences(text, read, changed(read, {change}), SeriesScope(scope), Now));
+    // The one occurrence takes it, with its zone's VTIMEZONE.
+    const SeriesEdit one = changeOccurrences(text, read, changed(read, {change}), SeriesScope::ThisOne, Now);
+    QCOMPARE(one.series.contains(QStringLiteral("TZID:Asia/Tokyo")), change.contains(u"Tokyo"));
+    QVERIFY(one.series.contains(QStringLiteral("TZID:Europe/Berlin")));
 }
 
 void TestSeriesEdits::removeOne_data()
