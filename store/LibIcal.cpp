@@ -276,12 +276,6 @@ QString systemZoneId()
     return icaltimezone_get_builtin_timezone(id.toUtf8().constData()) ? id : QString();
 }
 
-QString systemVTimezone(const QDateTime& from)
-{
-    const QString id = systemZoneId();
-    return id.isEmpty() ? QString() : zoneVTimezone(id, from);
-}
-
 QString zoneVTimezone(const QString& id, const QDateTime& from)
 {
     icaltimezone* zone = icaltimezone_get_builtin_timezone(id.toUtf8().constData());

@@ -71,12 +71,11 @@ QString wallClockValue(const QDateTime& instant, icaltimezone* zone);
 // the task shows at its first date.
 bool ruleCanBeFollowed(const icalrecurrencetype& rule);
 
-// The VTIMEZONE text for the system's zone, covering times from `from` on,
-// with TZID set to the zone's name; empty when libical does not know the
-// zone, in which case times are written in UTC.
+// The system zone's name, when libical knows the zone and it is not UTC;
+// empty otherwise, in which case a new task's times are written in UTC.
 QString systemZoneId();
-QString systemVTimezone(const QDateTime& from);
-// The same for a zone libical knows by this name; empty when it does not.
+// The VTIMEZONE text for a zone libical knows by this name, covering times
+// from `from` on, with TZID set to the name; empty when it does not know it.
 QString zoneVTimezone(const QString& id, const QDateTime& from);
 
 // The zone of the system's database that a zone name written by another
