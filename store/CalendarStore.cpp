@@ -8,6 +8,7 @@
 #include "SqliteStatement.h"
 #include "StoreError.h"
 #include "StoreSchema.h"
+#include "StoreWrite.h"
 #include "TaskMapping.h"
 #include "TaskMerge.h"
 #include "TaskRows.h"
@@ -69,9 +70,9 @@ constexpr std::size_t RowsPerInsert = 100;
 
 QByteArray insertSql(std::size_t rows)
 {
-    QByteArray sql = "INSERT INTO tasks (start, finish, reach, component, uid) VALUES (?, ?, ?, ?, ?)";
+    QByteArray sql = "INSERT INTO tasks (start, finish, reach, component, uid, calendar) VALUES (?, ?, ?, ?, ?, ?)";
     for (std::size_t row = 1; row < rows; ++row)
-        sql += ", (?, ?, ?, ?, ?)";
+        sql += ", (?, ?, ?, ?, ?, ?)";
     return sql + " ON CONFLICT (uid) DO NOTHING";
 }
 
@@ -151,16 +152,7 @@ void CalendarStore::open()
     // A write that fires triggers keeps a statement journal; on disk that
     // journal cost more than the write itself.
     runSql(db, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, QStringLiteral("Could not open the calendar"));
-    migrateSchema(db, version);
-}
-
-template <typename Body>
-void CalendarStore::write(const QString& action, Body&& body)
-{
-    if (m_readOnly)
-        throw StoreError(QStringLiteral("%1: the calendar %2 is read-only. The calendar is unchanged.").arg(action, m_path));
-    QSqlDatabase db = database();
-    writeTransaction(db, action, std::forward<Body>(body));
+    migrateSchema(db, version, m_path);
 }
 
 void CalendarStore::setClock(std::function<QDateTime()> now)
@@ -172,12 +164,16 @@ TaskRecord CalendarStore::add(const TaskRecord& task)
 {
     const QString action = QStringLiteral("Could not add the task");
     const QDateTime now = m_now();
-    const TaskRecord stored = readTask(writeTask(task, task.component, now));
+    TaskRecord stored = readTask(writeTask(task, task.component, now));
     write(action, [&] {
         QSqlDatabase db = database();
         if (runSql(db, QStringLiteral("SELECT 1 FROM tasks WHERE uid = ?"), {stored.uid}, action).next())
             throw StoreError(QStringLiteral("%1: a task with the UID %2 is already in the calendar.").arg(action, stored.uid));
+        if (task.calendar != 0)
+            calendarWithId(db, task.calendar, action);
+        stored.calendar = task.calendar;
         putTaskRow(db, stored, nullptr, now, action);
+        stored.calendar = calendarOfTask(db, stored.uid, action);
     });
     return stored;
 }
@@ -224,38 +220,52 @@ BasedWrite CalendarStore::update(const TaskRecord& task, const QString& basedOn)
         QSqlQuery current = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
         const std::optional<QString> currentText = storedText(current, task.uid, action);
         const QDateTime now = m_now();
+        if (task.calendar != 0)
+            calendarWithId(db, task.calendar, action);
+        const qint64 calendar = currentText ? calendarOfTask(db, task.uid, action) : 0;
+        // Every outcome is returned with the calendar it is stored in.
+        const auto put = [&](TaskRecord& record, const TaskRecord* old) {
+            putTaskRow(db, record, old, now, action);
+            record.calendar = calendarOfTask(db, record.uid, action);
+        };
         if (!currentText) {
             if (basedOn.isEmpty())
                 throw StoreError(QStringLiteral("%1: there is no task with the UID %2.").arg(action, task.uid));
             result.outcome = BasedWrite::Outcome::Recreated;
             result.stored = readTask(writeTask(task, basedOn, now));
-            putTaskRow(db, result.stored, nullptr, now, action);
+            result.stored.calendar = task.calendar;
+            put(result.stored, nullptr);
             return;
         }
         std::optional<TaskRecord> old;
         if (basedOn.isEmpty() || basedOn == *currentText) {
             result.stored = readTask(writeTask(task, *currentText, now, &old));
+            old->calendar = calendar;
             result.replaced = old;
-            putTaskRow(db, result.stored, &*old, now, action);
+            result.stored.calendar = task.calendar;
+            put(result.stored, &*old);
             return;
         }
-        const TaskRecord theirs = readTask(*currentText);
+        TaskRecord theirs = readTask(*currentText);
+        theirs.calendar = calendar;
         result.replaced = theirs;
         const MergedTask merged = mergeTasks(readTask(basedOn), task, theirs);
         if (merged.clash) {
             result.outcome = BasedWrite::Outcome::Conflicted;
             result.stored = theirs;
             result.copy = conflictedCopy(writeTask(task, basedOn, now), now);
-            putTaskRow(db, *result.copy, nullptr, now, action);
+            result.copy->calendar = task.calendar != 0 ? task.calendar : calendar;
+            put(*result.copy, nullptr);
             return;
         }
         result.outcome = BasedWrite::Outcome::Merged;
-        if (sameProperties(merged.task, theirs)) {
+        if (sameProperties(merged.task, theirs) && (task.calendar == 0 || task.calendar == calendar)) {
             result.stored = theirs;
             return;
         }
         result.stored = readTask(writeTask(merged.task, *currentText, now));
-        putTaskRow(db, result.stored, &theirs, now, action);
+        result.stored.calendar = task.calendar;
+        put(result.stored, &theirs);
     });
     return result;
 }
@@ -276,8 +286,11 @@ SeriesWrite writeSeriesEdit(QSqlDatabase& db, const QString& uid, const QString&
     if (!currentText && !bringBack)
         return result;
     result.recreated = !currentText;
-    if (currentText)
+    const qint64 calendar = currentText ? calendarOfTask(db, uid, action) : 0;
+    if (currentText) {
         result.replaced = readTask(*currentText);
+        result.replaced->calendar = calendar;
+    }
     const SeriesEdit edited = edit(currentText ? *currentText : basedOn);
     if (edited.series.isEmpty()) {
         if (currentText)
@@ -285,10 +298,13 @@ SeriesWrite writeSeriesEdit(QSqlDatabase& db, const QString& uid, const QString&
     } else {
         result.stored = readTask(edited.series);
         putTaskRow(db, *result.stored, result.replaced ? &*result.replaced : nullptr, now, action);
+        result.stored->calendar = calendarOfTask(db, uid, action);
     }
     if (!edited.following.isEmpty()) {
         result.following = readTask(edited.following);
+        result.following->calendar = calendar;
         putTaskRow(db, *result.following, nullptr, now, action);
+        result.following->calendar = calendarOfTask(db, result.following->uid, action);
     }
     return result;
 }
@@ -378,11 +394,13 @@ RestoreReport CalendarStore::restore(const std::vector<QString>& uids, const std
 std::vector<TaskRecord> CalendarStore::select(const QString& condition, const QVariantList& values) const
 {
     QSqlDatabase db = database();
-    QSqlQuery query = runSql(db, QStringLiteral("SELECT component FROM tasks ") + condition + QStringLiteral(" ORDER BY start, finish, uid"),
+    QSqlQuery query = runSql(db, QStringLiteral("SELECT component, calendar FROM tasks ") + condition + QStringLiteral(" ORDER BY start, finish, uid"),
                              values, QStringLiteral("Could not read the calendar"));
     std::vector<TaskRecord> tasks;
-    while (query.next())
+    while (query.next()) {
         tasks.push_back(readTask(query.value(0).toString()));
+        tasks.back().calendar = query.value(1).toLongLong();
+    }
     return tasks;
 }
 
@@ -414,7 +432,7 @@ std::vector<TaskRecord> CalendarStore::range(const QDateTime& from, const QDateT
     return records;
 }
 
-std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const QDateTime& to, const QDateTime& endless) const
+std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const QDateTime& to, const QDateTime& endless, Showing which) const
 {
     const qint64 first = from.toSecsSinceEpoch();
     const qint64 last = to.toSecsSinceEpoch();
@@ -423,20 +441,25 @@ std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const 
     // the range. A series' row starts at its DTSTART, but an override or an
     // RDATE may come before it; and its last occurrence may have no length,
     // so that it reaches just as far as the range's start.
+    const QString shown = which == Showing::Shown ? QStringLiteral(" AND calendar IN (SELECT id FROM calendars WHERE shown)") : QString();
     QSqlQuery query = runSql(db,
-                             QStringLiteral("SELECT component, reach FROM tasks WHERE start < ? AND (finish > ? OR start >= ?) AND reach IS NULL"
-                                            " UNION ALL SELECT component, reach FROM tasks WHERE reach >= ?"),
+                             QStringLiteral("SELECT component, reach, calendar FROM tasks WHERE start < ? AND (finish > ? OR start >= ?) AND reach IS NULL")
+                                 + shown + QStringLiteral(" UNION ALL SELECT component, reach, calendar FROM tasks WHERE reach >= ?") + shown,
                              {last, first, first, first}, QStringLiteral("Could not read the calendar"));
     std::vector<TaskRecord> tasks;
     while (query.next()) {
         const QString component = query.value(0).toString();
+        const qint64 calendar = query.value(2).toLongLong();
         if (query.value(1).isNull()) {
             tasks.push_back(readTask(component));
+            tasks.back().calendar = calendar;
             continue;
         }
         const bool withoutEnd = query.value(1).toLongLong() >= NoEnd;
-        for (TaskRecord& occurrence : occurrencesIn(component, from, withoutEnd && endless.isValid() ? std::min(to, endless) : to))
+        for (TaskRecord& occurrence : occurrencesIn(component, from, withoutEnd && endless.isValid() ? std::min(to, endless) : to)) {
+            occurrence.calendar = calendar;
             tasks.push_back(std::move(occurrence));
+        }
     }
     std::stable_sort(tasks.begin(), tasks.end(), [](const TaskRecord& a, const TaskRecord& b) {
         if (a.start != b.start)
@@ -448,7 +471,7 @@ std::vector<TaskRecord> CalendarStore::occurrences(const QDateTime& from, const 
     return tasks;
 }
 
-CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateTime& around, int limit) const
+CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateTime& around, int limit, Showing which) const
 {
     Findings findings;
     const QString query = searchQuery(typed);
@@ -458,6 +481,11 @@ CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateT
     const qint64 now = around.toSecsSinceEpoch();
     QSqlDatabase db = database();
     QSqlQuery stored = prepareSql(db, QStringLiteral("SELECT component FROM tasks WHERE uid = ?"), action);
+    // Only when a calendar is hidden does a finding cost a look at its task.
+    QString shown;
+    if (which == Showing::Shown && runSql(db, QStringLiteral("SELECT 1 FROM calendars WHERE NOT shown"), {}, action).next())
+        shown = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tasks t JOIN calendars c ON c.id = t.calendar"
+                               " WHERE t.uid = task_search.uid AND NOT c.shown)");
     const auto componentOf = [&](const QVariant& uid) -> std::optional<QString> {
         execSql(stored, {uid}, action);
         std::optional<QString> component;
@@ -469,8 +497,8 @@ CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateT
     NearestFound nearest(around, limit);
     // The index knows how far a task that does not repeat lies...
     QSqlQuery single = runSql(db,
-                              QStringLiteral("SELECT uid FROM task_search WHERE task_search MATCH ? AND repeats = 0"
-                                             " ORDER BY max(start - ?, ? - until, 0), start LIMIT ?"),
+                              QStringLiteral("SELECT uid FROM task_search WHERE task_search MATCH ? AND repeats = 0") + shown
+                                  + QStringLiteral(" ORDER BY max(start - ?, ? - until, 0), start LIMIT ?"),
                               {query, now, now, limit + 1}, action);
     while (single.next())
         if (const std::optional<QString> component = componentOf(single.value(0)))
@@ -478,8 +506,8 @@ CalendarStore::Findings CalendarStore::search(const QString& typed, const QDateT
     // ...and how near a series may come at most, so that only those that may
     // come nearer than what was found are read.
     QSqlQuery series = runSql(db,
-                              QStringLiteral("SELECT uid, start, until FROM task_search WHERE task_search MATCH ? AND repeats = 1"
-                                             " ORDER BY max(start - ?, ? - until, 0)"),
+                              QStringLiteral("SELECT uid, start, until FROM task_search WHERE task_search MATCH ? AND repeats = 1") + shown
+                                  + QStringLiteral(" ORDER BY max(start - ?, ? - until, 0)"),
                               {query, now, now}, action);
     while (series.next()) {
         const qint64 first = series.value(1).toLongLong();
@@ -509,7 +537,7 @@ qint64 CalendarStore::writesFromElsewhere() const
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
-ImportReport CalendarStore::importCalendar(const QByteArray& text)
+ImportReport CalendarStore::importCalendar(const QByteArray& text, qint64 into)
 {
     const QString action = QStringLiteral("Could not import the calendar");
     ImportBatch batch;
@@ -526,6 +554,7 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
     QSqlDatabase db = database();
     const PagesKeptUntilCommit keepPages(db, action);
     write(action, [&] {
+        const qint64 calendar = into != 0 ? calendarWithId(db, into, action).id : calendars().front().id;
         SqliteStatement insertOne(db, insertSql(1), action);
         SqliteStatement insertMany(db, insertSql(RowsPerInsert), action);
         SqliteStatement mark(db, "SAVEPOINT import_rows", action);
@@ -540,11 +569,12 @@ ImportReport CalendarStore::importCalendar(const QByteArray& text)
         };
         const auto bindRow = [&](SqliteStatement& insert, int row, const ImportedEvent& event, const QByteArray& component,
                                  const std::optional<qint64>& reach) {
-            insert.bind(5 * row + 1, event.facts.start.toSecsSinceEpoch());
-            insert.bind(5 * row + 2, event.facts.finish.toSecsSinceEpoch());
-            insert.bind(5 * row + 3, reach);
-            insert.bind(5 * row + 4, component);
-            insert.bind(5 * row + 5, event.facts.uid.toUtf8());
+            insert.bind(6 * row + 1, event.facts.start.toSecsSinceEpoch());
+            insert.bind(6 * row + 2, event.facts.finish.toSecsSinceEpoch());
+            insert.bind(6 * row + 3, reach);
+            insert.bind(6 * row + 4, component);
+            insert.bind(6 * row + 5, event.facts.uid.toUtf8());
+            insert.bind(6 * row + 6, calendar);
         };
         // Only an event that carries a reminder is read whole: most carry none.
         const auto indexed = [&](const ImportedEvent& event, const std::optional<qint64>& reach, bool isNew) {
@@ -674,7 +704,7 @@ void CalendarStore::setReminderState(const QString& uid, const ReminderState& st
     });
 }
 
-ImportReport CalendarStore::importFile(const QString& fileName)
+ImportReport CalendarStore::importFile(const QString& fileName, qint64 into)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -692,7 +722,7 @@ ImportReport CalendarStore::importFile(const QString& fileName)
         throw tooLarge(QStringLiteral("more than ") + limit);
     if (file.error() != QFileDevice::NoError)
         throw StoreError(QStringLiteral("Could not import %1: %2. Nothing was imported.").arg(fileName, file.errorString()));
-    return importCalendar(text);
+    return importCalendar(text, into);
 }
 
 void CalendarStore::exportFile(const QString& fileName) const
@@ -703,6 +733,13 @@ void CalendarStore::exportFile(const QString& fileName) const
 void CalendarStore::exportFile(const QString& fileName, const QDateTime& from, const QDateTime& to) const
 {
     writeExport(fileName, range(from, to));
+}
+
+void CalendarStore::exportFile(const QString& fileName, qint64 calendar) const
+{
+    QSqlDatabase db = database();
+    calendarWithId(db, calendar, QStringLiteral("Could not export the calendar"));
+    writeExport(fileName, select(QStringLiteral("WHERE calendar = ?"), {calendar}));
 }
 
 void CalendarStore::writeExport(const QString& fileName, const std::vector<TaskRecord>& tasks) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalendarEntry.h"
 #include "IcsImport.h"
 #include "ReminderState.h"
 #include "SeriesEdits.h"
@@ -67,6 +68,9 @@ public:
     CalendarStore& operator=(const CalendarStore&) = delete;
 
     const QString& path() const { return m_path; }
+    // Which calendars' tasks a read gives: the planners show the tasks of
+    // the calendars shown, an export or a listing those of every calendar.
+    enum class Showing { All, Shown };
     bool isReadOnly() const { return m_readOnly; }
 
     // The clock that stamps changes (LAST-MODIFIED, and from when a changed
@@ -74,9 +78,12 @@ public:
     void setClock(std::function<QDateTime()> now);
 
     // Stores a new task, written onto task.component when that holds one,
-    // and returns it as stored. An empty UID gets a fresh one.
+    // and returns it as stored. An empty UID gets a fresh one. It goes into
+    // its `calendar`, or into the first without one.
     TaskRecord add(const TaskRecord& task);
-    // Writes the task's fields onto the stored text of the task with its UID.
+    // Writes the task's fields onto the stored text of the task with its UID;
+    // a task that names a calendar (an update based on a version too) moves
+    // there in the same write.
     TaskRecord update(const TaskRecord& task);
     // A change made to the version of the task stored as `basedOn`, which
     // another writer (a sync, another planner's undo) may have changed or
@@ -114,7 +121,8 @@ public:
     // occurrence of a series (see occurrencesIn), in the calendar's order.
     // A series without end gives its occurrences up to `endless` at most,
     // when that is given.
-    std::vector<TaskRecord> occurrences(const QDateTime& from, const QDateTime& to, const QDateTime& endless = {}) const;
+    std::vector<TaskRecord> occurrences(const QDateTime& from, const QDateTime& to, const QDateTime& endless = {},
+                                        Showing which = Showing::All) const;
     // What a search for typed words finds (see TaskSearch): the tasks and
     // occurrences nearest to `around`, past or future, nearest first; at
     // most `limit` of them, with `more` set when others match too.
@@ -123,18 +131,35 @@ public:
         std::vector<TaskRecord> tasks;
         bool more = false;
     };
-    Findings search(const QString& typed, const QDateTime& around, int limit) const;
+    Findings search(const QString& typed, const QDateTime& around, int limit, Showing which = Showing::All) const;
     int count() const;
     // Changes when another connection (the sync's) commits a write to the
     // file; this store's own writes leave it as it is.
     qint64 writesFromElsewhere() const;
 
-    // Imports every event of an iCalendar text, or nothing.
-    ImportReport importCalendar(const QByteArray& text);
-    ImportReport importFile(const QString& fileName);
-    // Writes every task, or those overlapping [from, to), as one VCALENDAR.
+    // Imports every event of an iCalendar text, or nothing. New tasks go
+    // into the calendar `into` (0: the first); a task that replaces one
+    // stays in that one's calendar.
+    ImportReport importCalendar(const QByteArray& text, qint64 into = 0);
+    ImportReport importFile(const QString& fileName, qint64 into = 0);
+    // Writes every task, those overlapping [from, to), or those of one
+    // calendar, as one VCALENDAR.
     void exportFile(const QString& fileName) const;
     void exportFile(const QString& fileName, const QDateTime& from, const QDateTime& to) const;
+    void exportFile(const QString& fileName, qint64 calendar) const;
+
+    // Calendars, in the order they were made. A name is unique regardless of
+    // case; the file keeps at least one calendar, and the first takes the new
+    // tasks that name none.
+    std::vector<CalendarEntry> calendars() const;
+    std::optional<CalendarEntry> calendarNamed(const QString& name) const;
+    CalendarEntry addCalendar(const QString& name, const QString& color = {});
+    void renameCalendar(qint64 id, const QString& name);
+    void setCalendarColor(qint64 id, const QString& color);
+    void setCalendarShown(qint64 id, bool shown);
+    int calendarTaskCount(qint64 id) const;
+    // Removes the calendar with all its tasks; returns how many went.
+    int removeCalendar(qint64 id);
 
     // Reminders. A task that has any is added, or has its times, its
     // interval or its state changed, at the store's `now`: its state starts
@@ -155,6 +180,7 @@ private:
     template <typename Body>
     void write(const QString& action, Body&& body);
     void writeExport(const QString& fileName, const std::vector<TaskRecord>& tasks) const;
+    CalendarEntry calendarWithId(QSqlDatabase& db, qint64 id, const QString& action) const;
 
     QString m_path;
     QString m_connection;

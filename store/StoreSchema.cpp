@@ -7,6 +7,7 @@
 #include "TaskSearch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QStringList>
 #include <array>
@@ -97,7 +98,29 @@ const std::array<QStringList, SchemaVersion> Migrations = {{
      QStringLiteral("CREATE TRIGGER tasks_removed_from_search AFTER DELETE ON tasks BEGIN"
                     " DELETE FROM task_search WHERE rowid = (SELECT id FROM search_ids WHERE uid = old.uid);"
                     " DELETE FROM search_ids WHERE uid = old.uid; END")},
+    // The calendars the file holds, and each task's. The tasks already there
+    // go into the calendar firstCalendar makes, whose id the column's default
+    // names, so that no task row is rewritten. An empty colour is the
+    // planner's own.
+    {QStringLiteral("CREATE TABLE calendars (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+                    " color TEXT NOT NULL DEFAULT '', shown INTEGER NOT NULL DEFAULT 1, read_only INTEGER NOT NULL DEFAULT 0,"
+                    " account TEXT NOT NULL DEFAULT '', collection TEXT NOT NULL DEFAULT '')"),
+     QStringLiteral("ALTER TABLE tasks ADD COLUMN calendar INTEGER NOT NULL DEFAULT 1")},
 }};
+
+// The calendar of the tasks a file held before it had calendars, named
+// after the file; it belongs to the sync account when one was set up.
+void firstCalendar(QSqlDatabase& db, const QString& path, const QString& action)
+{
+    QString name = QFileInfo(path).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("Calendar");
+    runSql(db,
+           QStringLiteral("INSERT INTO calendars (id, name, account, collection) VALUES (1, ?,"
+                          " COALESCE((SELECT value FROM sync_state WHERE name = 'account'), ''),"
+                          " COALESCE((SELECT value FROM sync_state WHERE name = 'collection'), ''))"),
+           {name}, action);
+}
 
 // The reach of every series stored before rows had one. Only texts that
 // name a repeat are read; a time zone's own rules name one too.
@@ -187,7 +210,7 @@ int checkSchema(QSqlDatabase& db, const QString& path)
     return version;
 }
 
-void migrateSchema(QSqlDatabase& db, int fromVersion)
+void migrateSchema(QSqlDatabase& db, int fromVersion, const QString& path)
 {
     for (int version = fromVersion; version < SchemaVersion; ++version) {
         writeTransaction(db, QStringLiteral("Could not prepare the calendar"), [&] {
@@ -197,6 +220,8 @@ void migrateSchema(QSqlDatabase& db, int fromVersion)
                 fillReach(db, QStringLiteral("Could not prepare the calendar"));
             if (version == 6)
                 fillSearchRows(db, QStringLiteral("Could not prepare the calendar"));
+            if (version == 7)
+                firstCalendar(db, path, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId), {}, QStringLiteral("Could not prepare the calendar"));
             runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, QStringLiteral("Could not prepare the calendar"));
         });

@@ -7,7 +7,7 @@ namespace tolmeca {
 
 // The layout of the calendar database; a file written by a later layout is
 // never opened, an earlier one is brought forward.
-constexpr int SchemaVersion = 7;
+constexpr int SchemaVersion = 8;
 // The `reach` of a series without end: the last second of 9999.
 constexpr qint64 NoEnd = 253402300799;
 
@@ -19,7 +19,8 @@ void refuseNonSqliteFile(const QString& path);
 // of a newer schema. Only reads. Returns the file's schema version.
 int checkSchema(QSqlDatabase& db, const QString& path);
 
-// Brings a database of an older schema version (0: a new file) up to date.
-void migrateSchema(QSqlDatabase& db, int fromVersion);
+// Brings a database of an older schema version (0: a new file) up to date;
+// `path` names the calendar that the tasks of an older file go into.
+void migrateSchema(QSqlDatabase& db, int fromVersion, const QString& path);
 
 } // namespace tolmeca

@@ -50,6 +50,10 @@ struct TaskRecord
     QDateTime occurrence; // invalid on a task that does not repeat
     bool changedAlone = false;
     QString component;
+    // The calendar the task belongs to (CalendarEntry::id); 0 in a task not
+    // read from the store, which writing takes as: where it is, or the
+    // first calendar for a new one.
+    qint64 calendar = 0;
 };
 
 } // namespace tolmeca

@@ -21,15 +21,23 @@ std::optional<qint64> rowReach(const QString& component, bool recurring)
 void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now, const QString& action)
 {
     const std::optional<qint64> reach = rowReach(stored.component, stored.recurring);
+    const QVariant calendar = stored.calendar != 0 ? QVariant(stored.calendar) : QVariant(QMetaType::fromType<qint64>());
     runSql(db,
-           old ? QStringLiteral("UPDATE tasks SET start = ?, finish = ?, reach = ?, component = ? WHERE uid = ?")
-               : QStringLiteral("INSERT INTO tasks (start, finish, reach, component, uid) VALUES (?, ?, ?, ?, ?)"),
+           old ? QStringLiteral("UPDATE tasks SET start = ?, finish = ?, reach = ?, component = ?, calendar = COALESCE(?, calendar) WHERE uid = ?")
+               : QStringLiteral("INSERT INTO tasks (start, finish, reach, component, calendar, uid)"
+                                " VALUES (?, ?, ?, ?, COALESCE(?, (SELECT min(id) FROM calendars)), ?)"),
            {stored.start.toSecsSinceEpoch(), stored.finish.toSecsSinceEpoch(), reach ? QVariant(*reach) : QVariant(QMetaType::fromType<qint64>()),
-            stored.component, stored.uid},
+            stored.component, calendar, stored.uid},
            action);
     keepReminderRow(db, stored, old, now, action);
     SearchRows(db, action).put(stored.uid, stored.start.toSecsSinceEpoch(), reach, stored.finish.toSecsSinceEpoch(), searchWordsOf(stored),
                                !old);
+}
+
+qint64 calendarOfTask(QSqlDatabase& db, const QString& uid, const QString& action)
+{
+    QSqlQuery query = runSql(db, QStringLiteral("SELECT calendar FROM tasks WHERE uid = ?"), {uid}, action);
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 bool deleteTaskRow(QSqlDatabase& db, const QString& uid, const QString& action)

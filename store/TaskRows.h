@@ -22,8 +22,12 @@ namespace tolmeca {
 std::optional<qint64> rowReach(const QString& component, bool recurring);
 
 // `old` is the task as it was stored before, if it was; `now` is when the
-// write happens, from which changed reminders count.
+// write happens, from which changed reminders count. The row goes into the
+// task's `calendar`; without one a task keeps its calendar, and a new one
+// goes into the first.
 void putTaskRow(QSqlDatabase& db, const TaskRecord& stored, const TaskRecord* old, const QDateTime& now, const QString& action);
+// The calendar of the stored task; 0 when there is none.
+qint64 calendarOfTask(QSqlDatabase& db, const QString& uid, const QString& action);
 // Returns whether the task was there.
 bool deleteTaskRow(QSqlDatabase& db, const QString& uid, const QString& action);
 

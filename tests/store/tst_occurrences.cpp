@@ -736,6 +736,8 @@ void TestOccurrences::schemaFiveCalendarShowsItsSeries()
         raw.exec(QStringLiteral("DROP TABLE search_ids"));
         raw.exec(QStringLiteral("DROP INDEX tasks_by_reach"));
         raw.exec(QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"));
+        raw.exec(QStringLiteral("DROP TABLE calendars"));
+        raw.exec(QStringLiteral("ALTER TABLE tasks DROP COLUMN calendar"));
         raw.exec(QStringLiteral("PRAGMA user_version = 5"));
         raw.exec(QStringLiteral("INSERT INTO tasks (uid, start, finish, component) VALUES (?, ?, ?, ?)"),
                  {task.uid, task.start.toSecsSinceEpoch(), task.finish.toSecsSinceEpoch(), series});

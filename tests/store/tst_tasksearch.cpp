@@ -330,6 +330,8 @@ void TestTaskSearch::olderCalendarGetsItsIndex()
         raw.exec(QStringLiteral("DROP TRIGGER tasks_removed_from_search"));
         raw.exec(QStringLiteral("DROP TABLE task_search"));
         raw.exec(QStringLiteral("DROP TABLE search_ids"));
+        raw.exec(QStringLiteral("DROP TABLE calendars"));
+        raw.exec(QStringLiteral("ALTER TABLE tasks DROP COLUMN calendar"));
         raw.exec(QStringLiteral("PRAGMA user_version = 6"));
     }
     m_store = std::make_unique<CalendarStore>(calendarPath());

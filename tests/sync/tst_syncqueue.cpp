@@ -165,7 +165,8 @@ void TestSyncQueue::olderLayoutKeepsQueuedChanges()
                                       " INSERT OR REPLACE INTO sync_changes (uid) VALUES (old.uid); END"),
                        QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"), QStringLiteral("DROP INDEX tasks_by_reach"),
                        QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"), QStringLiteral("DROP TRIGGER tasks_removed_from_search"),
-                       QStringLiteral("DROP TABLE task_search"), QStringLiteral("DROP TABLE search_ids"), QStringLiteral("PRAGMA user_version = 3")});
+                       QStringLiteral("DROP TABLE task_search"), QStringLiteral("DROP TABLE search_ids"), QStringLiteral("DROP TABLE calendars"),
+                       QStringLiteral("ALTER TABLE tasks DROP COLUMN calendar"), QStringLiteral("PRAGMA user_version = 3")});
 
     CalendarStore store(m_path);
     SyncState state(m_path);
@@ -204,7 +205,8 @@ void TestSyncQueue::olderSyncedCalendarIsBroughtForward()
                        QStringLiteral("DELETE FROM reminders"), QStringLiteral("ALTER TABLE sync_items DROP COLUMN base"),
                        QStringLiteral("DROP INDEX tasks_by_reach"), QStringLiteral("ALTER TABLE tasks DROP COLUMN reach"),
                        QStringLiteral("DROP TRIGGER tasks_removed_from_search"), QStringLiteral("DROP TABLE task_search"),
-                       QStringLiteral("DROP TABLE search_ids"), QStringLiteral("PRAGMA user_version = 4")});
+                       QStringLiteral("DROP TABLE search_ids"), QStringLiteral("DROP TABLE calendars"),
+                       QStringLiteral("ALTER TABLE tasks DROP COLUMN calendar"), QStringLiteral("PRAGMA user_version = 4")});
 
     CalendarStore store(m_path);
     QCOMPARE(store.pendingReminders().size(), std::size_t(1));
