@@ -30,23 +30,29 @@ struct TParser
     QCommandLineOption Pdf{QStringLiteral("pdf"), QStringLiteral("print: the PDF file to write."), QStringLiteral("FILE")};
     QCommandLineOption AllHours{QStringLiteral("all-hours"), QStringLiteral("print: all 24 hours rather than the working hours.")};
     QCommandLineOption Grey{QStringLiteral("grey"), QStringLiteral("print: in shades of grey rather than in colour.")};
+    QCommandLineOption Into{QStringLiteral("into"), QStringLiteral("import: add the events to the calendar NAME."), QStringLiteral("NAME")};
 
     TParser()
     {
         Parser.setApplicationDescription(QStringLiteral(
             "Tolmeca, a day and week planner. Without a command it opens the planner window.\n"
             "Commands, which run without a window:\n"
-            "  import FILE.ics   add the events of an iCalendar file to the calendar\n"
-            "  export FILE.ics   write every task of the calendar to an iCalendar file\n"
-            "  list              print start, end and description of each task, tab-separated\n"
+            "  import FILE.ics   add the events of an iCalendar file to the calendar file's first\n"
+            "                    calendar, or with --into NAME to the calendar NAME\n"
+            "  export FILE.ics   write every task to an iCalendar file; export FILE.ics\n"
+            "                    --calendar NAME writes the tasks of the calendar NAME only\n"
+            "  list              print start, end, description and calendar of each task,\n"
+            "                    tab-separated\n"
+            "  calendars         print the calendars: name, colour, shown, read-only, account\n"
             "  find WORDS        print, as list does, the tasks whose description, place or notes\n"
             "                    hold words starting so (the 100 nearest to today, in time order)\n"
             "  sync              sync the calendar with a CalDAV server both ways; the password\n"
             "                    comes from TOLMECA_PASSWORD or is asked for\n"
             "  print             write a week of the weekly planner to a PDF file:\n"
             "                    print --week YYYY-MM-DD --pdf FILE [--all-hours] [--grey]"));
-        Parser.addOptions({Help, Version, Calendar, From, To, Server, User, Trust, Week, Pdf, AllHours, Grey});
-        Parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import, export, list, find, sync or print; none opens the window."),
+        Parser.addOptions({Help, Version, Calendar, From, To, Server, User, Trust, Week, Pdf, AllHours, Grey, Into});
+        Parser.addPositionalArgument(QStringLiteral("command"),
+                                     QStringLiteral("import, export, list, calendars, find, sync or print; none opens the window."),
                                      QStringLiteral("[command]"));
         Parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The .ics file of import and export."),
                                      QStringLiteral("[FILE.ics]"));
@@ -61,9 +67,9 @@ QDate ParseDate(const QString& text, const QString& option)
     return date;
 }
 
-// The argument that decides what runs without a window: the command, or
-// an option that answers at once; empty when the window is wanted.
-QString DecidingArgument(const QStringList& arguments)
+// Where the argument stands that decides what runs without a window: the
+// command, or an option that answers at once; -1 when the window is wanted.
+qsizetype DecidingIndex(const QStringList& arguments)
 {
     // The options of Qt's own that take a value; the application object
     // takes them out of the arguments before they are read.
@@ -76,15 +82,47 @@ QString DecidingArgument(const QStringList& arguments)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == u"--calendar" || argument == u"--from" || argument == u"--to" || argument == u"--server" || argument == u"--user"
-            || argument == u"--trust" || argument == u"--week" || argument == u"--pdf" || qtOptionsWithValue.contains(argument))
+            || argument == u"--trust" || argument == u"--week" || argument == u"--pdf" || argument == u"--into"
+            || qtOptionsWithValue.contains(argument))
             ++i;
         else if (argument == u"-h" || argument == u"--help" || argument == u"-v" || argument == u"--version")
-            return argument;
+            return i;
         // A command, or a word that is none: either is answered without a window.
         else if (!argument.startsWith(u'-'))
-            return argument;
+            return i;
     }
-    return {};
+    return -1;
+}
+
+QString DecidingArgument(const QStringList& arguments)
+{
+    const qsizetype at = DecidingIndex(arguments);
+    return at < 0 ? QString() : arguments[at];
+}
+
+// After the word export, --calendar names the calendar to write, where
+// before it, as for every command, it names the calendar file. Takes the
+// name out of the arguments.
+QString TakeExportedCalendar(QStringList& arguments)
+{
+    const qsizetype command = DecidingIndex(arguments);
+    if (command < 0 || arguments[command] != u"export")
+        return {};
+    QString name;
+    for (qsizetype i = command + 1; i < arguments.size();) {
+        if (arguments[i] == u"--calendar") {
+            if (i + 1 == arguments.size())
+                throw Exception(QStringLiteral("export --calendar needs the name of a calendar."));
+            name = arguments[i + 1];
+            arguments.remove(i, 2);
+        } else if (arguments[i].startsWith(QStringLiteral("--calendar="))) {
+            name = arguments[i].mid(11);
+            arguments.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    return name;
 }
 
 } // namespace
@@ -99,12 +137,14 @@ bool WantsPages(const QStringList& arguments)
     return DecidingArgument(arguments) == u"print";
 }
 
-TCommandLine ParseCommandLine(const QStringList& arguments)
+TCommandLine ParseCommandLine(const QStringList& given)
 {
+    QStringList arguments = given;
+    TCommandLine line;
+    line.CalendarName = TakeExportedCalendar(arguments);
     TParser parser;
     if (!parser.Parser.parse(arguments))
         throw Exception(parser.Parser.errorText());
-    TCommandLine line;
     line.Calendar = parser.Parser.value(parser.Calendar);
     if (parser.Parser.isSet(parser.Help)) {
         line.Command = TCommandLine::TCommand::Help;
@@ -130,8 +170,18 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
         line.Command = TCommandLine::TCommand::Sync;
     else if (command == u"print")
         line.Command = TCommandLine::TCommand::Print;
+    else if (command == u"calendars")
+        line.Command = TCommandLine::TCommand::Calendars;
     else
-        throw Exception(QStringLiteral("Unknown command '%1'; the commands are import, export, list, find, sync and print.").arg(command));
+        throw Exception(
+            QStringLiteral("Unknown command '%1'; the commands are import, export, list, calendars, find, sync and print.").arg(command));
+    if (parser.Parser.isSet(parser.Into)) {
+        if (line.Command != TCommandLine::TCommand::Import)
+            throw Exception(QStringLiteral("--into goes with the import command only."));
+        line.CalendarName = parser.Parser.value(parser.Into).trimmed();
+        if (line.CalendarName.isEmpty())
+            throw Exception(QStringLiteral("--into needs the name of a calendar."));
+    }
 
     const bool takesFile = line.Command == TCommandLine::TCommand::Import || line.Command == TCommandLine::TCommand::Export;
     if (takesFile) {

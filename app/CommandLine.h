@@ -11,13 +11,16 @@ namespace tolmeca {
 // What the program was asked to do by its arguments.
 struct TCommandLine
 {
-    enum class TCommand { Window, Help, Version, Import, Export, List, Find, Sync, Print };
+    enum class TCommand { Window, Help, Version, Import, Export, List, Find, Sync, Print, Calendars };
 
     TCommand Command = TCommand::Window;
     // The calendar file; empty means the user's own.
     QString Calendar;
     // The .ics file of import and export.
     QString File;
+    // The calendar, by name, that import adds to or export writes; empty:
+    // the first, or for export every calendar.
+    QString CalendarName;
     // What find looks for.
     QString Words;
     // The days list covers, both included; an invalid date leaves that end open.

@@ -4,6 +4,7 @@
 #include "ImportReportText.h"
 #include "PlannerSettings.h"
 #include "SheetPdf.h"
+#include "StoreError.h"
 #include "SyncEngine.h"
 #include "SyncError.h"
 #include "SyncReportText.h"
@@ -11,6 +12,7 @@
 #include "WeekSheet.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
 #include <algorithm>
@@ -24,7 +26,7 @@ void Print(std::FILE* file, const QString& text)
     std::fputs(text.toUtf8().constData(), file);
 }
 
-// A line of the list must stay one line with three fields.
+// A line of the list must stay one line with its fields.
 QString OneLine(QString text)
 {
     static const QRegularExpression breaks(QStringLiteral("[\\t\\r\\n]"));
@@ -36,9 +38,48 @@ QString TimeText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-void PrintTask(std::FILE* output, const tolmeca::TaskRecord& task)
+// The names of the calendars by their ids.
+class TCalendarNames
 {
-    Print(output, TimeText(task.start) + u'\t' + TimeText(task.finish) + u'\t' + OneLine(task.description) + u'\n');
+public:
+    explicit TCalendarNames(const tolmeca::CalendarStore& store)
+    {
+        for (const tolmeca::CalendarEntry& calendar : store.calendars())
+            m_names.insert(calendar.id, calendar.name);
+    }
+    QString operator()(qint64 id) const { return m_names.value(id); }
+
+private:
+    QHash<qint64, QString> m_names;
+};
+
+void PrintTask(std::FILE* output, const tolmeca::TaskRecord& task, const TCalendarNames& names)
+{
+    Print(output, TimeText(task.start) + u'\t' + TimeText(task.finish) + u'\t' + OneLine(task.description) + u'\t'
+                      + OneLine(names(task.calendar)) + u'\n');
+}
+
+// The calendar a command names; one that is not there refuses the command.
+tolmeca::CalendarEntry NamedCalendar(const tolmeca::CalendarStore& store, const QString& name)
+{
+    if (std::optional<tolmeca::CalendarEntry> calendar = store.calendarNamed(name))
+        return *calendar;
+    QStringList names;
+    for (const tolmeca::CalendarEntry& calendar : store.calendars())
+        names << calendar.name;
+    throw tolmeca::StoreError(QStringLiteral("There is no calendar named '%1' in %2; its calendars are: %3.")
+                                  .arg(name, store.path(), names.join(QStringLiteral(", "))));
+}
+
+void ListCalendars(const tolmeca::CalendarStore& store, std::FILE* output)
+{
+    for (const tolmeca::CalendarEntry& calendar : store.calendars()) {
+        const QString color = calendar.color.isEmpty() ? QStringLiteral("default") : calendar.color;
+        const QString account = calendar.account.isEmpty() ? QStringLiteral("local") : OneLine(calendar.account);
+        const QString shown = calendar.shown ? QStringLiteral("shown") : QStringLiteral("hidden");
+        const QString writable = calendar.readOnly ? QStringLiteral("read-only") : QStringLiteral("writable");
+        Print(output, QStringList{OneLine(calendar.name), color, shown, writable, account}.join(u'\t') + u'\n');
+    }
 }
 
 void List(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FILE* output)
@@ -47,8 +88,9 @@ void List(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FI
     const QDateTime to = line.To.isValid() ? line.To.addDays(1).startOfDay() : QDateTime::fromSecsSinceEpoch(0).addYears(8000);
     // A series without end stops a year on, when the range does not stop it.
     const QDateTime endless = (line.From.isValid() ? line.From : QDate::currentDate()).addYears(1).startOfDay();
+    const TCalendarNames names(store);
     for (const tolmeca::TaskRecord& task : store.occurrences(from, to, line.To.isValid() ? QDateTime() : endless))
-        PrintTask(output, task);
+        PrintTask(output, task, names);
 }
 
 void Find(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FILE* output, std::FILE* errors)
@@ -56,8 +98,13 @@ void Find(const tolmeca::CalendarStore& store, const TCommandLine& line, std::FI
     tolmeca::CalendarStore::Findings findings = store.search(line.Words, QDateTime::currentDateTime(), tolmeca::FindingsShown);
     std::stable_sort(findings.tasks.begin(), findings.tasks.end(),
                      [](const tolmeca::TaskRecord& a, const tolmeca::TaskRecord& b) { return a.start < b.start; });
-    for (const tolmeca::TaskRecord& task : findings.tasks)
-        PrintTask(output, task);
+    // A finding is read from its text alone; its calendar is the stored task's.
+    const TCalendarNames names(store);
+    for (tolmeca::TaskRecord& task : findings.tasks) {
+        if (const std::optional<tolmeca::TaskRecord> stored = store.find(task.uid))
+            task.calendar = stored->calendar;
+        PrintTask(output, task, names);
+    }
     if (findings.more)
         Print(errors, QStringLiteral("tolmeca: more tasks match; these are the %1 nearest to today.\n").arg(tolmeca::FindingsShown));
 }
@@ -128,12 +175,21 @@ int RunCommand(const TCommandLine& line, std::FILE* output, std::FILE* errors)
             break;
         case TCommand::Import: {
             tolmeca::CalendarStore store(CalendarFile(line));
-            Print(output, ImportReportText(line.File, store.importFile(line.File)) + u'\n');
+            const qint64 into = line.CalendarName.isEmpty() ? 0 : NamedCalendar(store, line.CalendarName).id;
+            Print(output, ImportReportText(line.File, store.importFile(line.File, into)) + u'\n');
             return 0;
         }
         case TCommand::Export: {
             tolmeca::CalendarStore store(CalendarFile(line));
-            store.exportFile(line.File);
+            if (line.CalendarName.isEmpty())
+                store.exportFile(line.File);
+            else
+                store.exportFile(line.File, NamedCalendar(store, line.CalendarName).id);
+            return 0;
+        }
+        case TCommand::Calendars: {
+            tolmeca::CalendarStore store(CalendarFile(line));
+            ListCalendars(store, output);
             return 0;
         }
         case TCommand::List: {

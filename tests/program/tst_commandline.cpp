@@ -64,9 +64,9 @@ QStringList EventsReadByLibical(const QByteArray& text)
     return events;
 }
 
-const QByteArray LineA = "2024-06-10 09:00\t2024-06-10 10:00\tStand-up\n";
-const QByteArray LineB = "2024-06-11 23:30\t2024-06-12 00:30\tLate call, with a tab\n";
-const QByteArray LineC = "2024-06-12 14:00\t2024-06-12 14:15\tReview\n";
+const QByteArray LineA = "2024-06-10 09:00\t2024-06-10 10:00\tStand-up\ttasks\n";
+const QByteArray LineB = "2024-06-11 23:30\t2024-06-12 00:30\tLate call, with a tab\ttasks\n";
+const QByteArray LineC = "2024-06-12 14:00\t2024-06-12 14:15\tReview\ttasks\n";
 
 } // namespace
 
@@ -79,6 +79,7 @@ private slots:
     void commands();
     void exportedCalendarImportsBackTheSame();
     void exportOfImportedCalendarsKeepsThemWhole();
+    void commandsNameCalendars();
     void printWritesTheWeekWithoutADisplay_data();
     void printWritesTheWeekWithoutADisplay();
 
@@ -155,6 +156,8 @@ void CommandLineTest::commands_data()
         << QByteArray("~The repeat rule of 'Gym' could not be read; each shows at its first date only, and its rule is kept as it was.")
         << QByteArray();
     QTest::newRow("export") << on({QStringLiteral("export"), QStringLiteral("{dir}/out.ics")}) << 0 << QByteArray() << QByteArray();
+    QTest::newRow("calendars of a calendar file") << on({QStringLiteral("calendars")}) << 0 << QByteArray("tasks\tdefault\tshown\twritable\tlocal\n")
+                                                  << QByteArray();
     QTest::newRow("print") << on({QStringLiteral("print"), QStringLiteral("--week"), QStringLiteral("2024-06-12"), QStringLiteral("--pdf"),
                                   QStringLiteral("{dir}/week.pdf")})
                            << 0 << QByteArray() << QByteArray();
@@ -191,6 +194,16 @@ void CommandLineTest::commands_data()
     QTest::newRow("print onto a folder")
         << on({QStringLiteral("print"), QStringLiteral("--week"), QStringLiteral("2024-06-12"), QStringLiteral("--pdf"), QStringLiteral("{dir}")})
         << 1 << QByteArray() << QByteArray("Could not write {dir}: ");
+    QTest::newRow("import into a calendar not there")
+        << on({QStringLiteral("import"), QStringLiteral("{data}/phone-export.ics"), QStringLiteral("--into"), QStringLiteral("Work")}) << 1
+        << QByteArray() << QByteArray("There is no calendar named 'Work' in {dir}/tasks.sqlite; its calendars are: tasks.");
+    QTest::newRow("export of a calendar not there")
+        << on({QStringLiteral("export"), QStringLiteral("{dir}/out.ics"), QStringLiteral("--calendar=Work")}) << 1 << QByteArray()
+        << QByteArray("There is no calendar named 'Work'");
+    QTest::newRow("a calendar to import into for list") << on({QStringLiteral("list"), QStringLiteral("--into"), QStringLiteral("Work")}) << 2
+                                                        << QByteArray() << QByteArray("--into goes with the import command only.");
+    QTest::newRow("export --calendar without a name") << on({QStringLiteral("export"), QStringLiteral("{dir}/out.ics"), QStringLiteral("--calendar")})
+                                                      << 2 << QByteArray() << QByteArray("export --calendar needs the name of a calendar.");
     QTest::newRow("import of a missing file") << on({QStringLiteral("import"), QStringLiteral("{dir}/missing.ics")}) << 1 << QByteArray()
                                               << QByteArray("Nothing was imported");
     QTest::newRow("import of a broken file") << on({QStringLiteral("import"), QStringLiteral("{dir}/junk.ics")}) << 1 << QByteArray()
@@ -244,7 +257,9 @@ void CommandLineTest::commands()
 void CommandLineTest::exportedCalendarImportsBackTheSame()
 {
     const QString first = m_dir->filePath(QStringLiteral("tasks.sqlite"));
-    const QString second = m_dir->filePath(QStringLiteral("copy.sqlite"));
+    // Of the same name, so that its one calendar is named alike.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("copy")));
+    const QString second = m_dir->filePath(QStringLiteral("copy/tasks.sqlite"));
     const QString ics = m_dir->filePath(QStringLiteral("all.ics"));
     QCOMPARE(RunChild(QStringLiteral(TOLMECA_EXE), {QStringLiteral("--calendar"), first, QStringLiteral("import"),
                                                     QStringLiteral(TOLMECA_TEST_DATA "/webcal-export.ics")}, m_dir->path()).ExitCode, 0);
@@ -292,6 +307,38 @@ void CommandLineTest::exportOfImportedCalendarsKeepsThemWhole()
     std::sort(stored.begin(), stored.end());
     QCOMPARE(stored.size(), 7);
     QCOMPARE(EventsReadByLibical(exported), stored);
+}
+
+// Import adds to the calendar named, whatever its case; list names each
+// task's calendar; export writes the tasks of the calendar named only.
+void CommandLineTest::commandsNameCalendars()
+{
+    const QString calendar = m_dir->filePath(QStringLiteral("tasks.sqlite"));
+    {
+        tolmeca::CalendarStore store(calendar);
+        store.setCalendarShown(store.addCalendar(QStringLiteral("Work"), QStringLiteral("#2a9d8f")).id, false);
+    }
+    const auto run = [&](const QStringList& arguments) {
+        return RunChild(QStringLiteral(TOLMECA_EXE), QStringList{QStringLiteral("--calendar"), calendar} + arguments, m_dir->path());
+    };
+    QCOMPARE(run({QStringLiteral("import"), QStringLiteral("--into"), QStringLiteral("work"), QStringLiteral(TOLMECA_TEST_DATA "/print-week.ics")})
+                 .ExitCode,
+             0);
+    const ChildRun calendars = run({QStringLiteral("calendars")});
+    QCOMPARE(calendars.Output, QByteArray("tasks\tdefault\tshown\twritable\tlocal\nWork\t#2a9d8f\thidden\twritable\tlocal\n"));
+    const ChildRun listed = run({QStringLiteral("list")});
+    QCOMPARE(listed.ExitCode, 0);
+    const QList<QByteArray> lines = listed.Output.trimmed().split('\n');
+    const qsizetype inWork = std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.endsWith("\tWork"); });
+    QVERIFY(inWork > 0);
+    QCOMPARE(lines.size() - inWork, 3);
+
+    const QString ics = m_dir->filePath(QStringLiteral("work.ics"));
+    QCOMPARE(run({QStringLiteral("export"), ics, QStringLiteral("--calendar"), QStringLiteral("Work")}).ExitCode, 0);
+    const QStringList exported = EventsReadByLibical(readBytes(ics));
+    const tolmeca::CalendarStore store(calendar);
+    QCOMPARE(exported.size(), store.calendarTaskCount(store.calendarNamed(QStringLiteral("Work"))->id));
+    QVERIFY(!exported.join(u'\n').contains(QStringLiteral("Stand-up")));
 }
 
 void CommandLineTest::printWritesTheWeekWithoutADisplay_data()

@@ -95,7 +95,7 @@ void ProgramWindowTest::tasksMadeInTheWindowAreThereAfterARestart()
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
     run = List(calendar);
     QCOMPARE(run.ExitCode, 0);
-    QCOMPARE(run.Output, today + " 10:00\t" + today + " 11:00\tDentist\n");
+    QCOMPARE(run.Output, today + " 10:00\t" + today + " 11:00\tDentist\tcalendar\n");
 
     const QByteArrayList both = SortedLines("daily: Dentist\ndaily: Dentist again\nweekly: Dentist\nweekly: Dentist again\n");
     run = Window(QStringLiteral("create:Dentist again"), open);
@@ -113,7 +113,7 @@ void ProgramWindowTest::firstStartMakesAnEmptyCalendarSilently()
     QCOMPARE(run.Output, QByteArray("daily: First\nweekly: First\n"));
     const QString calendar = m_dir->filePath(QStringLiteral("data/Tolmeca/calendar.sqlite"));
     QVERIFY(QFile::exists(calendar));
-    QVERIFY(List(calendar).Output.endsWith("\tFirst\n"));
+    QVERIFY(List(calendar).Output.endsWith("\tFirst\tcalendar\n"));
 }
 
 // The planners hold the days they show and the days next to them; the rest
@@ -250,7 +250,7 @@ void ProgramWindowTest::secondTolmecaSaysSoAndWritesNothing()
     }
     const ChildRun run = List(calendar);
     QCOMPARE(run.ExitCode, 0);
-    QVERIFY2(run.Output.endsWith("\tMine\n") && run.Output.count('\n') == 1, run.Output.constData());
+    QVERIFY2(run.Output.endsWith("\tMine\tcalendar\n") && run.Output.count('\n') == 1, run.Output.constData());
 }
 
 QTEST_GUILESS_MAIN(ProgramWindowTest)

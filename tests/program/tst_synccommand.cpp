@@ -102,7 +102,7 @@ void TestSyncCommand::syncsBothWays()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output, QStringLiteral("Synced with ana/work: 1 received.\n"));
     run = runTolmeca({QStringLiteral("--calendar"), m_dir.filePath(QStringLiteral("b.sqlite")), QStringLiteral("list")}, {}, m_dir.path());
-    QCOMPARE(run.output, QStringLiteral("2026-03-02 09:00\t2026-03-02 10:00\tPlanning\n"));
+    QCOMPARE(run.output, QStringLiteral("2026-03-02 09:00\t2026-03-02 10:00\tPlanning\tb\n"));
 
     run = runTolmeca(syncArguments(QStringLiteral("b.sqlite"), m_calendar), Password, m_dir.path());
     QCOMPARE(run.output, QStringLiteral("Synced with ana/work: nothing had changed.\n"));
