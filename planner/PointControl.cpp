@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Colors.h"
 #include "ContextMenu.h"
+#include "Contrast.h"
 #include "Planner.h"
 #include "TaskItems.h"
 #include "TaskObject.h"
@@ -102,14 +103,15 @@ void TPointControl::Paint(const QRect& exposed)
     fill(QRect(0, h - 1, w, 1), border);
     fill(QRect(0, 1, 1, std::max(0, h - 2)), border);
     fill(QRect(w - 1, 1, 1, std::max(0, h - 2)), border);
-    fill(contentsRect(), palette().color(backgroundRole()));
+    const QColor& taskColor = Item->Task->Color;
+    fill(contentsRect(), taskColor.isValid() ? taskColor : palette().color(backgroundRole()));
     QRect r = contentsRect();
     r.setLeft(r.left() + 1);
     if (m_planner->SelectedItem == Item)
         fill(QRect(r.left() - 1, r.top(), 3, r.height()), clActiveCaption(m_planner));
     r.setLeft(r.left() + 2);
     canvas.setFont(font());
-    canvas.setPen(palette().color(QPalette::WindowText));
+    canvas.setPen(taskColor.isValid() ? TextColorOn(taskColor) : palette().color(QPalette::WindowText));
     // The task can leave out what lies outside the clip.
     canvas.setClipRect(contentsRect() & exposed);
     // A message box must not open inside a paint: the error is shown from the

@@ -2,6 +2,7 @@
 
 #include "TaskTime.h"
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -49,6 +50,9 @@ public:
     // in the strip above the slots instead of as boxes in them. Its times'
     // hours mean nothing.
     bool AllDay = false;
+    // The fill of the task's boxes, under text in black or white, whichever
+    // reads better on it; invalid: the boxes' own colours.
+    QColor Color;
 };
 
 // The collection's record of one kept task: the task and the boxes that show
