@@ -149,7 +149,7 @@ void TFindBar::Search()
     QString note;
     if (m_store && !typed.trimmed().isEmpty()) {
         try {
-            findings = m_store->search(typed, m_now(), FindingsShown);
+            findings = m_store->search(typed, m_now(), FindingsShown, CalendarStore::Showing::Shown);
             if (findings.tasks.empty())
                 note = QStringLiteral("No task holds words starting with \"%1\".").arg(typed.simplified());
             else if (findings.more)

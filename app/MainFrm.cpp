@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Calendar.h"
+#include "CalendarsPanel.h"
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "FindBar.h"
@@ -26,6 +27,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -47,6 +49,8 @@ constexpr int SyncPanelWidth = 320;
 constexpr int ToolBarHeight = 24;
 constexpr QSize ToolButtonSize(23, 22);
 constexpr int UnpaintedStartMs = 2000;
+constexpr int CalendarsPanelWidth = 160;
+const QString CalendarsPanelKey = QStringLiteral("window/calendarsPanel");
 
 } // namespace
 
@@ -99,6 +103,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_findBar = new TFindBar(m_ui->centralwidget);
     m_ui->CentralLayout->insertWidget(0, m_findBar);
     connect(m_findBar, &TFindBar::TaskChosen, this, [this](const QString& uid, const QDateTime& start) { ShowTask(uid, start); });
+    m_calendarsPanel = new TCalendarsPanel(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_calendarsPanel);
+    m_calendarsPanel->hide();
+    auto* view = new QMenu(QStringLiteral("&View"), m_ui->MainMenu);
+    view->setObjectName(QStringLiteral("View1"));
+    view->addAction(m_calendarsPanel->toggleViewAction());
+    m_ui->MainMenu->insertMenu(m_ui->Tools1->menuAction(), view);
+    connect(m_calendarsPanel->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+        if (m_settings && !m_placingPanel)
+            m_settings->setValue(CalendarsPanelKey, shown);
+    });
     m_ui->ImportICalendar1->setEnabled(false);
     m_ui->ExportICalendar1->setEnabled(false);
     m_ui->Find1->setEnabled(false);
@@ -193,6 +208,20 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
         m_calendar->Reload();
         ShowSelectedTask();
     };
+    m_calendarsPanel->AttachCalendar(calendar);
+    PlaceCalendarsPanel();
+}
+
+void TMainForm::PlaceCalendarsPanel()
+{
+    bool shown = m_calendar && m_calendar->Store().calendars().size() > 1;
+    if (m_settings && m_settings->contains(CalendarsPanelKey))
+        shown = m_settings->value(CalendarsPanelKey).toBool();
+    m_placingPanel = true;
+    m_calendarsPanel->setVisible(shown);
+    m_placingPanel = false;
+    if (shown)
+        resizeDocks({m_calendarsPanel}, {CalendarsPanelWidth}, Qt::Horizontal);
 }
 
 void TMainForm::AttachSettings(QSettings* settings)
@@ -202,6 +231,7 @@ void TMainForm::AttachSettings(QSettings* settings)
     m_ui->DailyPlanner->SetOptions(options);
     m_ui->WeeklyPlanner->SetOptions(options);
     m_ui->WeeklyPlanner->SetShowWeekNumbers(ReadWeekNumbers(*settings));
+    PlaceCalendarsPanel();
     if (m_calendar)
         m_calendar->Reload();
 }

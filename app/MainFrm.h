@@ -17,6 +17,7 @@ class TMainForm;
 namespace tolmeca {
 
 class TCalendar;
+class TCalendarsPanel;
 class TFindBar;
 class TPasswordVault;
 class TSheetPrinting;
@@ -49,6 +50,10 @@ public:
     void AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault);
     QLabel* SyncPanel() const { return m_syncPanel; }
     TFindBar* FindBar() const { return m_findBar; }
+    // The dock of the calendars. Shown as the settings keep it; at first
+    // only when the calendar file holds more than one calendar, so that a
+    // file of one looks as it always did.
+    TCalendarsPanel* CalendarsPanel() const { return m_calendarsPanel; }
 
     // Brings the window up with the stored task selected: on the page shown
     // when that page can show its day, else on the daily planner.
@@ -109,6 +114,7 @@ private:
     bool SelectTaskIn(TPlanner* planner, const QString& uid, TDateTime start);
     TPlanner* ShownPlanner() const;
     void ShowSelectedTask();
+    void PlaceCalendarsPanel();
 
     std::array<QLabel*, 3> m_panels{};
     TCalendar* m_calendar = nullptr;
@@ -120,6 +126,8 @@ private:
     tolmeca::TPasswordVault* m_vault = nullptr;
     QLabel* m_syncPanel = nullptr;
     TFindBar* m_findBar = nullptr;
+    TCalendarsPanel* m_calendarsPanel = nullptr;
+    bool m_placingPanel = false;
     QSize m_outerSize;
     bool m_placed = false;
     bool m_painted = false;

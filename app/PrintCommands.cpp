@@ -52,7 +52,9 @@ TWeekSheet TSheetPrinting::Sheet(const TPlanner& shown, TSheetChoice choice) con
 {
     const TSheetDays days = ShownDays(shown);
     return TWeekSheet(days.First, days.Count, shown.PlannerOptions(),
-                      m_calendar.Store().occurrences(days.First.startOfDay(), days.First.addDays(days.Count).startOfDay()), choice);
+                      m_calendar.Store().occurrences(days.First.startOfDay(), days.First.addDays(days.Count).startOfDay(), {},
+                                                     CalendarStore::Showing::Shown),
+                      choice);
 }
 
 std::optional<TSheetChoice> TSheetPrinting::Ask(const TPlace& place, const QString& title, const QString& verb) const

@@ -98,6 +98,7 @@ std::unique_ptr<TCalendarTask> TCalendar::MakeTask(TPlanner* view, const tolmeca
 {
     std::unique_ptr<TCalendarTask> task = MakeTaskObject ? MakeTaskObject() : std::make_unique<TCalendarTask>(0);
     TaskFromRecord(*task, record, ScaleOf(view));
+    task->Color = m_colors.value(task->CalendarId);
     task->Calendar = this;
     task->View = view;
     return task;
@@ -124,22 +125,35 @@ void TCalendar::ShowDays(TPlanner* planner, TUpdatePlannerMode mode)
         return;
     const auto [from, to] = HeldDays(first, last);
     // Read first: a failed read leaves the days as not held, to be read again.
-    const std::vector<tolmeca::TaskRecord> records = m_store->occurrences(from, to);
+    const std::vector<tolmeca::TaskRecord> records = m_store->occurrences(from, to, {}, tolmeca::CalendarStore::Showing::Shown);
     view->From = from;
     view->To = to;
     Match(*view, records, false);
 }
 
+void TCalendar::ReadCalendars()
+{
+    m_colors.clear();
+    m_hidden.clear();
+    for (const tolmeca::CalendarEntry& calendar : m_store->calendars()) {
+        if (!calendar.color.isEmpty())
+            m_colors.insert(calendar.id, QColor(calendar.color));
+        if (!calendar.shown)
+            m_hidden.insert(calendar.id);
+    }
+}
+
 void TCalendar::Reload()
 {
     m_shownWrites = m_store->writesFromElsewhere();
+    ReadCalendars();
     for (TView& view : m_views) {
         if (!view.Planner)
             continue;
         const auto [first, last] = ShownDaysAfter(*view.Planner, umResize);
         std::tie(view.From, view.To) = HeldDays(first, last);
         std::vector<std::unique_ptr<TTaskObject>> tasks;
-        for (const tolmeca::TaskRecord& record : m_store->occurrences(view.From, view.To))
+        for (const tolmeca::TaskRecord& record : m_store->occurrences(view.From, view.To, {}, tolmeca::CalendarStore::Showing::Shown))
             tasks.push_back(MakeTask(view.Planner, record));
         view.Planner->Items().Clear();
         view.Planner->Items().AddTasks(std::move(tasks));
@@ -149,6 +163,18 @@ void TCalendar::Reload()
 
 void TCalendar::Changed()
 {
+    // A change may have moved a task to a calendar of another colour.
+    for (TView& view : m_views) {
+        if (!view.Planner)
+            continue;
+        for (const auto& item : view.Planner->Items().List()) {
+            const QColor color = m_colors.value(static_cast<TCalendarTask*>(item->Task.get())->CalendarId);
+            if (item->Task->Color != color) {
+                item->Task->Color = color;
+                InvalidateTaskItem(*item);
+            }
+        }
+    }
     if (OnChanged)
         OnChanged();
 }
@@ -178,9 +204,10 @@ void TCalendar::Refresh(TRefresh when)
     if (writes == m_shownWrites && when == TRefresh::IfWrittenElsewhere)
         return;
     m_shownWrites = writes;
+    ReadCalendars();
     for (TView& view : m_views)
         if (view.Planner && view.From.isValid())
-            Match(view, m_store->occurrences(view.From, view.To), true);
+            Match(view, m_store->occurrences(view.From, view.To, {}, tolmeca::CalendarStore::Showing::Shown), true);
     Changed();
 }
 
@@ -245,8 +272,11 @@ void TCalendar::ShowTask(const QString& uid, const std::optional<tolmeca::TaskRe
         if (!planner || !view.From.isValid())
             continue;
         std::vector<tolmeca::TaskRecord> shown;
-        if (stored)
+        // A task moved into a hidden calendar leaves the planners.
+        if (stored && !m_hidden.contains(stored->calendar))
             shown = tolmeca::occurrencesIn(stored->component, view.From, view.To);
+        for (tolmeca::TaskRecord& record : shown)
+            record.calendar = stored->calendar;
         QHash<QString, const tolmeca::TaskRecord*> wanted;
         for (const tolmeca::TaskRecord& record : shown)
             wanted.insert(OccurrenceKey(record.uid, record.occurrence), &record);

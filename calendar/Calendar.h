@@ -4,7 +4,10 @@
 #include "DateTime.h"
 #include "Planner.h"
 
+#include <QColor>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,7 +44,8 @@ public:
     // Keeps the planner showing the calendar's tasks from the next Reload on.
     void AddView(TPlanner* view);
     // Every planner shows anew what is stored: at the start, after a change
-    // that did not come through a task, or when the scale changed how times map.
+    // that did not come through a task (to the calendars too: hidden,
+    // shown, coloured, gone), or when the scale changed how times map.
     void Reload();
     // For the planner's OnUpdatePlanner, which comes before its days change:
     // loads what the days it is about to show hold, where it has not yet.
@@ -139,10 +143,15 @@ private:
     void Stored(const QString& verb, const QString& description, std::vector<tolmeca::TaskRecord> before,
                 std::vector<tolmeca::TaskRecord> after);
     void Changed();
+    // The colours of the calendars, which the planners' copies take, and
+    // which calendars are hidden.
+    void ReadCalendars();
 
     std::unique_ptr<tolmeca::CalendarStore> m_store;
     qint64 m_shownWrites = -1; // the other writers' writes the planners show
     std::vector<TView> m_views;
+    QHash<qint64, QColor> m_colors; // of the calendars with a colour of their own
+    QSet<qint64> m_hidden;
 };
 
 } // namespace tolmeca

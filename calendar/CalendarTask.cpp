@@ -33,6 +33,7 @@ void CopyTaskDetails(const TCalendarTask& from, TCalendarTask& to)
     to.TaskType = from.TaskType;
     to.State = from.State;
     to.Where = from.Where;
+    to.CalendarId = from.CalendarId;
 }
 
 } // namespace tolmeca

@@ -53,6 +53,9 @@ public:
     TPlanner* View = nullptr;
     // The stored task's UID, empty until it is first stored.
     QString Uid;
+    // The id of the calendar it belongs to (CalendarEntry::id); 0 for the
+    // first.
+    qint64 CalendarId = 0;
     // Of an occurrence of a repeating task: its start in the series (which
     // an override may have moved it from), whether it was changed alone, and
     // the series' rule (an RRULE value). Invalid and empty on a task that
@@ -76,8 +79,8 @@ public:
     bool RemovalTold = false;
 };
 
-// Everything a task's details hold, from one task onto another; the times,
-// the calendar and the identity stay.
+// Everything a task's details hold, the calendar it belongs to as well, from
+// one task onto another; the times, the TCalendar and the identity stay.
 void CopyTaskDetails(const TCalendarTask& from, TCalendarTask& to);
 
 } // namespace tolmeca

@@ -28,6 +28,7 @@ tolmeca::TaskRecord TaskToRecord(const TCalendarTask& task, int scaleMinutes)
     tolmeca::TaskRecord record;
     record.uid = task.Uid;
     record.occurrence = task.Occurrence;
+    record.calendar = task.CalendarId;
     record.rule = task.Rule;
     const bool timesKept = task.Stored.Start.isValid() && task.Start == task.Stored.ShownStart
                            && task.Finish == task.Stored.ShownFinish;
@@ -58,6 +59,9 @@ tolmeca::TaskRecord TaskToRecord(const TCalendarTask& task, int scaleMinutes)
 void TaskFromRecord(TCalendarTask& task, const tolmeca::TaskRecord& record, int scaleMinutes)
 {
     task.Uid = record.uid;
+    // A record read from a task's text alone knows no calendar.
+    if (record.calendar != 0)
+        task.CalendarId = record.calendar;
     task.Occurrence = record.occurrence;
     task.ChangedAlone = record.changedAlone;
     task.Rule = record.recurring ? record.rule : QString();
