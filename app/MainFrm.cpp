@@ -100,9 +100,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     bind(m_ui->Undo1, &TMainForm::Undo1Click);
     bind(m_ui->Redo1, &TMainForm::Redo1Click);
     bind(m_ui->Find1, &TMainForm::Find1Click);
-    m_findBar = new TFindBar(m_ui->centralwidget);
-    m_ui->CentralLayout->insertWidget(0, m_findBar);
-    connect(m_findBar, &TFindBar::TaskChosen, this, [this](const QString& uid, const QDateTime& start) { ShowTask(uid, start); });
     m_calendarsPanel = new TCalendarsPanel(this);
     addDockWidget(Qt::LeftDockWidgetArea, m_calendarsPanel);
     m_calendarsPanel->hide();
@@ -197,7 +194,8 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
     m_ui->ImportICalendar1->setEnabled(true);
     m_ui->ExportICalendar1->setEnabled(true);
     m_ui->Find1->setEnabled(true);
-    m_findBar->AttachStore(&calendar->Store());
+    if (m_findBar)
+        m_findBar->AttachStore(&calendar->Store());
     m_printing = std::make_unique<TSheetPrinting>(*calendar);
     for (QAction* printing : {m_ui->Print1, m_ui->PrintPreview1, m_ui->ExportPdf1})
         printing->setEnabled(true);
@@ -432,9 +430,23 @@ void TMainForm::ImportCalendarFile(const QString& fileName)
     ShowMessage(ImportReportText(fileName, report));
 }
 
+TFindBar* TMainForm::FindBar()
+{
+    // Hidden until asked for, so made then: its list and field cost the
+    // first frame as much as the day's tasks do.
+    if (!m_findBar) {
+        m_findBar = new TFindBar(m_ui->centralwidget);
+        m_ui->CentralLayout->insertWidget(0, m_findBar);
+        connect(m_findBar, &TFindBar::TaskChosen, this, [this](const QString& uid, const QDateTime& start) { ShowTask(uid, start); });
+        if (m_calendar)
+            m_findBar->AttachStore(&m_calendar->Store());
+    }
+    return m_findBar;
+}
+
 void TMainForm::Find1Click()
 {
-    m_findBar->Open();
+    FindBar()->Open();
 }
 
 void TMainForm::Undo1Click()

@@ -49,7 +49,7 @@ public:
     // bar shows how the last sync went. Needs the calendar and the settings.
     void AttachSync(tolmeca::TSyncController* sync, tolmeca::TPasswordVault* vault);
     QLabel* SyncPanel() const { return m_syncPanel; }
-    TFindBar* FindBar() const { return m_findBar; }
+    TFindBar* FindBar();
     // The dock of the calendars. Shown as the settings keep it; at first
     // only when the calendar file holds more than one calendar, so that a
     // file of one looks as it always did.
