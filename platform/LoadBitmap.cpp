@@ -2,14 +2,17 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QImageReader>
 
 namespace tolmeca {
 
 QPixmap LoadBitmap(const QString& name)
 {
-    // The resources have no file suffix; naming the format spares probing
-    // every image plugin for each picture.
-    return QPixmap(QStringLiteral(":/bitmaps/") + name, "BMP");
+    // Read by Qt's own bitmap reader alone: guessing the format from the
+    // contents would load every image plugin and ask each one first.
+    QImageReader reader(QStringLiteral(":/bitmaps/") + name, "BMP");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 QPixmap LoadGlyph(const QString& name)
