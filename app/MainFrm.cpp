@@ -180,17 +180,21 @@ void TMainForm::AttachCalendar(TCalendar* calendar)
 {
     m_calendar = calendar;
     m_calendar->AddView(m_ui->DailyPlanner);
-    const auto addWeekly = [this] {
-        m_calendar->AddView(m_ui->WeeklyPlanner);
-        m_calendar->ShowDays(m_ui->WeeklyPlanner, umRefresh);
-    };
-    if (m_painted || isVisible())
-        addWeekly();
+    const bool firstFrameToCome = !m_painted && !isVisible();
+    if (firstFrameToCome)
+        connect(this, &TMainForm::FirstPainted, this, [this] {
+            m_calendar->HoldDays(m_ui->DailyPlanner);
+            m_calendar->AddView(m_ui->WeeklyPlanner);
+            m_calendar->ShowDays(m_ui->WeeklyPlanner, umRefresh);
+        }, Qt::SingleShotConnection);
     else
-        connect(this, &TMainForm::FirstPainted, this, addWeekly, Qt::SingleShotConnection);
+        m_calendar->AddView(m_ui->WeeklyPlanner);
     m_calendar->MakeTaskObject = [] { return std::make_unique<TKaTaskObject>(0); };
     m_calendar->AskScope = [this](const TCalendarTask& task, const QString& verb) { return AskSeriesScope(this, task, verb); };
-    m_calendar->Reload();
+    if (firstFrameToCome)
+        m_calendar->LoadShownDays();
+    else
+        m_calendar->Reload();
     m_ui->ImportICalendar1->setEnabled(true);
     m_ui->ExportICalendar1->setEnabled(true);
     m_ui->Find1->setEnabled(true);

@@ -39,9 +39,10 @@ public:
 
     // Both planners show the calendar's tasks and keep their changes there;
     // without one, tasks live in memory only. A window not yet shown gets
-    // the tasks of the daily planner, the page it opens on, at once and those
-    // of the weekly planner once it is painted (FirstPainted), so that nothing
-    // the first frame does not show holds it back.
+    // the tasks of the day the daily planner shows, the page it opens on, at
+    // once, and the days around it and the weekly planner's once it is
+    // painted (FirstPainted), so that nothing the first frame does not show
+    // holds it back.
     void AttachCalendar(TCalendar* calendar);
     // Both planners take the options kept there, and keep new ones there.
     void AttachSettings(QSettings* settings);

@@ -143,7 +143,32 @@ void TCalendar::ReadCalendars()
     }
 }
 
+void TCalendar::HoldDays(TPlanner* planner)
+{
+    const auto view = std::find_if(m_views.begin(), m_views.end(), [planner](const TView& v) { return v.Planner == planner; });
+    if (view == m_views.end() || !view->From.isValid())
+        return;
+    const auto [first, last] = ShownDaysAfter(*planner, umResize);
+    const auto [from, to] = HeldDays(first, last);
+    if (from >= view->From && to <= view->To)
+        return;
+    const std::vector<tolmeca::TaskRecord> records = m_store->occurrences(from, to, {}, tolmeca::CalendarStore::Showing::Shown);
+    view->From = from;
+    view->To = to;
+    Match(*view, records, false);
+}
+
 void TCalendar::Reload()
+{
+    Load(true);
+}
+
+void TCalendar::LoadShownDays()
+{
+    Load(false);
+}
+
+void TCalendar::Load(bool around)
 {
     m_shownWrites = m_store->writesFromElsewhere();
     ReadCalendars();
@@ -151,7 +176,10 @@ void TCalendar::Reload()
         if (!view.Planner)
             continue;
         const auto [first, last] = ShownDaysAfter(*view.Planner, umResize);
-        std::tie(view.From, view.To) = HeldDays(first, last);
+        if (around)
+            std::tie(view.From, view.To) = HeldDays(first, last);
+        else
+            std::tie(view.From, view.To) = std::pair{ToQDateTime(DateOf(first)), ToQDateTime(DateOf(last) + 1)};
         std::vector<std::unique_ptr<TTaskObject>> tasks;
         for (const tolmeca::TaskRecord& record : m_store->occurrences(view.From, view.To, {}, tolmeca::CalendarStore::Showing::Shown))
             tasks.push_back(MakeTask(view.Planner, record));

@@ -47,6 +47,12 @@ public:
     // that did not come through a task (to the calendars too: hidden,
     // shown, coloured, gone), or when the scale changed how times map.
     void Reload();
+    // As Reload, but each planner holds only the days it shows, which is
+    // all a window's first frame needs; HoldDays adds the days around them.
+    void LoadShownDays();
+    // Loads the days on either side of those the planner shows, where it
+    // does not hold them yet.
+    void HoldDays(TPlanner* view);
     // For the planner's OnUpdatePlanner, which comes before its days change:
     // loads what the days it is about to show hold, where it has not yet.
     void ShowDays(TPlanner* view, TUpdatePlannerMode mode);
@@ -119,6 +125,7 @@ private:
     };
 
     std::unique_ptr<TCalendarTask> MakeTask(TPlanner* view, const tolmeca::TaskRecord& record);
+    void Load(bool around);
     // The days a planner holds when it shows [first, last].
     static std::pair<QDateTime, QDateTime> HeldDays(TDateTime first, TDateTime last);
     // Brings a planner's copies in line with what is stored for its days:

@@ -58,6 +58,7 @@ private slots:
     void tasksComeAsThePlannersStepToThem();
     void firstFrameHasTheDaysTaskBoxes_data();
     void firstFrameHasTheDaysTaskBoxes();
+    void daysAroundTheShownDayComeAfterTheFirstFrame();
     void missedReminderComesAfterTheStart();
     void windowNeverPaintedStillGetsItsStart();
     void refusedCalendarClosesWithAMessage_data();
@@ -176,6 +177,21 @@ void ProgramWindowTest::firstFrameHasTheDaysTaskBoxes()
     const ChildRun run = Window(QStringLiteral("painted"), {QStringLiteral("--calendar"), calendar});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(SortedLines(run.Output, "painted: "), painted);
+}
+
+// The first frame reads the shown day alone; the days on either side, which
+// a step back or forth shows at once, come right after it.
+void ProgramWindowTest::daysAroundTheShownDayComeAfterTheFirstFrame()
+{
+    const QString calendar = m_dir->filePath(QStringLiteral("calendar.sqlite"));
+    tolmeca::CalendarStore(calendar).importCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n" + Event("Yesterday", Today(9).addDays(-1), 60)
+        + Event("Today", Today(9), 60) + Event("Tomorrow", Today(9).addDays(1), 60)
+        + Event("In three days", Today(9).addDays(3), 60) + "END:VCALENDAR\r\n");
+    const ChildRun run = Window(QStringLiteral("painted"), {QStringLiteral("--calendar"), calendar});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(SortedLines(run.Output, "painted: "), QByteArrayList{"painted: Today"});
+    QCOMPARE(SortedLines(run.Output, "daily: "), (QByteArrayList{"daily: Today", "daily: Tomorrow", "daily: Yesterday"}));
 }
 
 // The reminders start after the first frame; one due while Tolmeca was
