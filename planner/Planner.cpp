@@ -105,6 +105,9 @@ void TPlanner::Loaded()
     m_nextButton = MakeStepButton(FixedRowsArea(), QStringLiteral("NEXTBUTTON"));
     PlaceNextButton();
     m_strip = new TAllDayStrip(this);
+    // Tasks of whole days kept before this move from the slots to the strip.
+    m_items->ClearPoints();
+    m_items->TasksChanged();
     connect(m_nextButton, &QToolButton::clicked, this, [this] { HandleErrors([this] { DoNextClick(); }); });
 }
 

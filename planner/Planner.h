@@ -88,7 +88,8 @@ public:
     bool ShowAllDayStrip() const { return m_showAllDayStrip; }
     void SetShowAllDayStrip(bool value);
     // Whether the strip shows the task rather than the slots.
-    bool InStrip(const TTaskObject& task) const { return m_showAllDayStrip && task.AllDay; }
+    // A planner never loaded has no strip and shows them as boxes.
+    bool InStrip(const TTaskObject& task) const { return m_showAllDayStrip && task.AllDay && m_strip; }
     // None before the planner is loaded.
     TAllDayStrip* Strip() const { return m_strip; }
     int StripHeight() const { return m_stripHeight; }

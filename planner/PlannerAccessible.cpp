@@ -323,7 +323,8 @@ QRect TPlanner::ShownBoxRect(const TPointControl* box) const
 
 QString TPlanner::TaskTimesText(const TTaskObject& task) const
 {
-    if (InStrip(task)) {
+    // Whole days read as such, in the strip or, with it off, in the slots.
+    if (task.AllDay) {
         const int first = DateOf(task.Start);
         const int last = std::max(first, DateOf(task.Finish));
         if (first == last)

@@ -24,6 +24,20 @@ void TPlanner::SetStripHeight(int height)
     if (height != m_stripHeight) {
         m_stripHeight = height;
         SetRowHeights(0, DefaultRowHeight() + height);
+        // A strip that shrinks leaves room for more rows below: a view
+        // scrolled to the end would show a gap under the last one. The boxes
+        // are placed by the arrangement that set the height.
+        if (TopRow() > MaxTopRow()) {
+            const bool layingOut = m_layingOut;
+            m_layingOut = true;
+            struct Restore
+            {
+                bool& flag;
+                bool value;
+                ~Restore() { flag = value; }
+            } restore{m_layingOut, layingOut};
+            SetTopRow(MaxTopRow());
+        }
     }
     PlaceStrip();
 }
@@ -109,8 +123,11 @@ bool TPlanner::StripKey(int key)
     }
     if (key != Qt::Key_Down)
         return true;
-    // Down from the strip's last line: onto the first shown slot of the day.
-    PlaceCurrentCellOnTask(*selected);
+    // Down from the strip's last line: onto the first shown slot of the day
+    // the keys came from, or of the bar's first day.
+    const bool onBar = own != bars.end() && own->FirstCol <= Col() && Col() <= own->LastCol;
+    if (!onBar)
+        PlaceCurrentCellOnTask(*selected);
     SetCurrentCell(Col(), TopRow());
     UnselectTask(selected->Task.get());
     if (SelectedItem == selected) {

@@ -46,7 +46,8 @@ TTaskItems::TTaskItems(TPlanner* planner) : m_planner(planner), m_seenWrites(TTa
 
 TTaskSpan TTaskItems::SpanOf(const TTaskObject& task) const
 {
-    if (m_planner->InStrip(task))
+    // A time that is no valid date and time stays to be refused as for any task.
+    if (m_planner->InStrip(task) && IsValidDateTime(task.Start) && IsValidDateTime(task.Finish))
         return StripSpan;
     return {task.Start.Value(), task.Finish.Value()};
 }

@@ -14,6 +14,14 @@ void TTaskItems::ArrangeStrip()
     TAllDayStrip* strip = m_planner->Strip();
     if (!strip)
         return;
+    // Tasks that left the strip give up their bars, which the slots' columns
+    // would otherwise take for boxes of their own.
+    if (!m_stripItemsValid)
+        for (TTaskItem* item : m_boxed)
+            if (!m_planner->InStrip(*item->Task)
+                && std::any_of(item->Points.begin(), item->Points.end(),
+                               [strip](const TPointControl* box) { return box->parentWidget() == strip; }))
+                ClearTaskItemPoints(*item);
     const std::vector<TTaskItem*>& items = StripItems();
     TStripLayout layout;
     // The column days are current whenever there are tasks at all.
@@ -28,6 +36,11 @@ void TTaskItems::ArrangeStrip()
         TTaskItem& item = *bar.Item;
         barred.insert(&item);
         TPointControl* box = item.Points.empty() ? nullptr : item.Points.front();
+        // Boxes from its time in the slots go.
+        if (box && box->parentWidget() != strip) {
+            ClearTaskItemPoints(item);
+            box = nullptr;
+        }
         if (!box) {
             box = AddPoint(item, bar.FirstCol, false);
             box->setParent(strip);

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <limits>
+
 using namespace tolmeca;
 
 Q_DECLARE_METATYPE(TPlannerType)
@@ -108,6 +110,11 @@ private slots:
     void keys();
     void screenReaderNamesBars();
     void embedderTurnsStripOff();
+    void kindChangedInPlace_data();
+    void kindChangedInPlace();
+    void stripGoingLeavesNoGapAtTheEnd();
+    void plannerNeverLoadedShowsBoxes();
+    void badTimeWrittenLaterIsRefused();
 };
 
 void TestAllDayStrip::layOut_data()
@@ -584,10 +591,106 @@ void TestAllDayStrip::embedderTurnsStripOff()
     TPointControl* box = f.BoxIn(item, QStringLiteral("Wed 8:00"));
     QVERIFY(box);
     QCOMPARE(box->parentWidget(), f.planner->viewport());
-    QVERIFY(!f.planner->TaskTimesText(*item->Task).startsWith(QLatin1String("all day")));
+    // Still read as whole days, not as the hours it covers.
+    QCOMPARE(f.planner->TaskTimesText(*item->Task), QStringLiteral("all day, Wednesday 15 December"));
     f.planner->SetShowAllDayStrip(true);
     QVERIFY(f.planner->StripHeight() > 0);
     QCOMPARE(BarDays(f, item), QStringLiteral("Wed-Wed"));
+}
+
+void TestAllDayStrip::kindChangedInPlace_data()
+{
+    QTest::addColumn<bool>("toAllDay");
+    QTest::newRow("a two-day timed task made all day") << true;
+    QTest::newRow("an all-day task made timed") << false;
+}
+
+void TestAllDayStrip::kindChangedInPlace()
+{
+    QFETCH(bool, toAllDay);
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    // Another bar keeps the strip in place either way.
+    AddAllDay(f, QStringLiteral("Mon-Mon"), QStringLiteral("Anchor"));
+    TTaskItem* item = toAllDay ? f.AddTask(QStringLiteral("Tue 9:00-Wed 10:00")) : AddAllDay(f, QStringLiteral("Tue-Wed"));
+    QVERIFY(!item->Points.empty());
+    // As an embedding program may do it: the flag, new times, and a word to the planner.
+    item->Task->AllDay = toAllDay;
+    item->Task->Start = PlannerFixture::When(QStringLiteral("Tue 9:00"));
+    item->Task->Finish = PlannerFixture::When(QStringLiteral("Wed 10:00"));
+    f.planner->Items().TasksChanged();
+    f.planner->Items().Arrange();
+    QVERIFY(!item->Points.empty());
+    for (const TPointControl* box : item->Points) {
+        QCOMPARE(box->parentWidget() == f.planner->Strip(), toAllDay);
+        QVERIFY(box->isVisible());
+    }
+    if (toAllDay) {
+        QCOMPARE(item->Points.size(), size_t{1});
+        QCOMPARE(BarDays(f, item), QStringLiteral("Tue-Wed"));
+    } else {
+        QVERIFY(f.BoxIn(item, QStringLiteral("Tue 9:00")));
+        QVERIFY(f.BoxIn(item, QStringLiteral("Wed 9:00")));
+    }
+}
+
+void TestAllDayStrip::stripGoingLeavesNoGapAtTheEnd()
+{
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    TTaskItem* item = AddAllDay(f, QStringLiteral("Tue-Wed"));
+    f.planner->SetTopRow(f.planner->MaxTopRow());
+    const int last = f.planner->RowCount() - 1;
+    item->Task->Start = item->Task->Start + 14;
+    item->Task->Finish = item->Task->Finish + 14;
+    f.planner->Items().Arrange();
+    QCOMPARE(f.planner->StripHeight(), 0);
+    QVERIFY(f.planner->TopRow() <= f.planner->MaxTopRow());
+    // The last row still ends at the bottom, as in a planner that never had the strip.
+    PlannerFixture plain;
+    QVERIFY(plain.ready);
+    plain.planner->SetTopRow(plain.planner->MaxTopRow());
+    QCOMPARE(f.planner->TopRow(), plain.planner->TopRow());
+    QCOMPARE(f.planner->CellRect(2, last), plain.planner->CellRect(2, last));
+}
+
+void TestAllDayStrip::plannerNeverLoadedShowsBoxes()
+{
+    QWidget window;
+    window.setFixedSize(600, 500);
+    auto* planner = new TPlanner(&window);
+    planner->setGeometry(0, 0, 600, 500);
+    planner->SetPlannerType(ptWeekly);
+    planner->SetDate(PlannerFixture::Monday());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto task = std::make_unique<TTaskObject>(0);
+    task->AllDay = true;
+    task->Start = PlannerFixture::Monday() + 1;
+    task->Finish = PlannerFixture::Monday() + 1 + StrToTime(QStringLiteral("23:45"));
+    std::vector<std::unique_ptr<TTaskObject>> tasks;
+    tasks.push_back(std::move(task));
+    planner->Items().AddTasks(std::move(tasks));
+    const TTaskItem& item = *planner->Items().List().front();
+    QVERIFY(!planner->InStrip(*item.Task));
+    QCOMPARE(item.Points.size(), size_t{1});
+    QCOMPARE(item.Points.front()->parentWidget()->parentWidget(), planner);
+    QCOMPARE(planner->StripHeight(), 0);
+}
+
+void TestAllDayStrip::badTimeWrittenLaterIsRefused()
+{
+    PlannerFixture f;
+    QVERIFY(f.ready);
+    TTaskItem* item = AddAllDay(f, QStringLiteral("Tue-Wed"));
+    item->Task->Finish = std::numeric_limits<double>::quiet_NaN();
+    bool refused = false;
+    try {
+        f.planner->Items().Arrange();
+    } catch (const std::exception&) {
+        refused = true;
+    }
+    QVERIFY(refused);
 }
 
 TOLMECA_TEST_MAIN(TestAllDayStrip)

@@ -1,3 +1,4 @@
+#include "AllDayStrip.h"
 #include "Calendar.h"
 #include "CalendarStore.h"
 #include "Conversions.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace tolmeca;
@@ -568,13 +570,31 @@ void UndoTest::dragsBetweenStripAndSlots()
     }
     seen.sort();
     QCOMPARE(seen, stored);
-    // Both planners show it where it went, and one undo takes it back whole.
-    for (TPlanner* planner : {Daily(), Weekly()})
-        for (const auto& item : planner->Items().List())
-            QCOMPARE(planner->InStrip(*item->Task), static_cast<TKaTaskObject*>(item->Task.get())->AllDay);
+    // The daily planner shows each where it went, a bar in the strip or
+    // not, and one undo takes it back whole.
+    auto where = [this] {
+        QStringList shown;
+        for (const auto& item : Daily()->Items().List()) {
+            const auto* task = static_cast<const TKaTaskObject*>(item->Task.get());
+            const bool bar = std::any_of(item->Points.begin(), item->Points.end(),
+                                         [this](const TPointControl* box) { return box->parentWidget() == Daily()->Strip(); });
+            // A box out of sight may not be made yet; a bar always is.
+            shown << task->Description + (bar ? QStringLiteral(" bar") : QStringLiteral(" box"));
+        }
+        shown.sort();
+        return shown;
+    };
+    QStringList expected;
+    for (const QString& each : stored)
+        expected << each.section(QLatin1Char(' '), 0, 0) + (each.contains(QLatin1String("all day")) ? QStringLiteral(" bar")
+                                                                                                   : QStringLiteral(" box"));
+    expected.sort();
+    QCOMPARE(where(), expected);
     QVERIFY(UndoAction()->isEnabled());
     UndoAction()->trigger();
     QCOMPARE(Records(m_calendar->Store()), before);
+    QStringList backAgain{"Holiday bar", "Review box", "Standup box"};
+    QCOMPARE(where(), backAgain);
     QVERIFY(m_messages->Texts().isEmpty());
 }
 
