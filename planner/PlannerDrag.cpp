@@ -504,15 +504,24 @@ void TPlannerDrag::HideOutline()
 }
 
 
+bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy)
+{
+    return MoveTask(item, newStart, newFinish, copy, InStrip(*item.Task));
+}
+
 bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy, bool allDay)
 {
     TTaskObject* task = item.Task.get();
-    if (allDay == InStrip(*task))
-        return MoveTask(item, newStart, newFinish, copy);
-    if (OnMoveTaskAllDay) {
+    const bool sameKind = allDay == InStrip(*task);
+    // With the strip off a task of whole days stays one in the slots.
+    const bool wholeDays = sameKind ? task->AllDay : allDay;
+    if (sameKind && OnMoveTask) {
+        if (!OnMoveTask(this, task, newStart, newFinish, copy))
+            return false;
+    } else if (!sameKind && OnMoveTaskAllDay) {
         if (!OnMoveTaskAllDay(this, task, newStart, newFinish, allDay, copy))
             return false;
-    } else if (OnMoveTask) {
+    } else if (!sameKind && OnMoveTask) {
         return false;
     } else if (copy) {
         std::unique_ptr<TTaskObject> twin = CreateTask();
@@ -520,7 +529,7 @@ bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish
             return false;
         twin->Start = newStart;
         twin->Finish = newFinish;
-        twin->AllDay = allDay;
+        twin->AllDay = wholeDays;
         std::vector<std::unique_ptr<TTaskObject>> tasks;
         tasks.push_back(std::move(twin));
         m_items->AddTasks(std::move(tasks));
@@ -528,32 +537,7 @@ bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish
     } else {
         task->Start = newStart;
         task->Finish = newFinish;
-        task->AllDay = allDay;
-    }
-    AfterMove(item, copy);
-    return true;
-}
-
-bool TPlanner::MoveTask(TTaskItem& item, TDateTime newStart, TDateTime newFinish, bool copy)
-{
-    TTaskObject* task = item.Task.get();
-    if (OnMoveTask) {
-        if (!OnMoveTask(this, task, newStart, newFinish, copy))
-            return false;
-    } else if (copy) {
-        std::unique_ptr<TTaskObject> twin = CreateTask();
-        if (!twin)
-            return false;
-        twin->Start = newStart;
-        twin->Finish = newFinish;
-        twin->AllDay = task->AllDay;
-        std::vector<std::unique_ptr<TTaskObject>> tasks;
-        tasks.push_back(std::move(twin));
-        m_items->AddTasks(std::move(tasks));
-        return true;
-    } else {
-        task->Start = newStart;
-        task->Finish = newFinish;
+        task->AllDay = wholeDays;
     }
     AfterMove(item, copy);
     return true;
