@@ -129,7 +129,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_ui->DailyPlanner->setFocus();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // Freeing the dock hides it, which is no choice of the user's to keep.
+    disconnect(m_calendarsPanel->toggleViewAction(), nullptr, this, nullptr);
+}
 
 void TMainForm::showEvent(QShowEvent* event)
 {

@@ -380,6 +380,8 @@ void CalendarsPanelTest::panelIsKeptAsTheUserLeftIt()
     QVERIFY(Panel()->isVisible());
     QCOMPARE(settings.value(QStringLiteral("window/calendarsPanel")).toBool(), true);
     CloseMainForm(m_messages, m_form);
+    // Closing the window is no choice to hide the dock.
+    QCOMPARE(settings.value(QStringLiteral("window/calendarsPanel")).toBool(), true);
 
     m_calendar->Store().removeCalendar(m_work);
     m_calendar->Store().removeCalendar(m_family);
